@@ -1,0 +1,38 @@
+#pragma once
+// Up to two joysticks, read once per frame and turned into window messages
+// sent synchronously to the receiver given to InitInput: WM_USER with the
+// state every frame, then WM_KEYDOWN / WM_KEYUP for each changed button with
+// lParam = joystick number | JOYSTICK_MESSAGE_FLAG.
+#include <cstdint>
+
+#include "common/input/win_types.h"
+
+constexpr LPARAM JOYSTICK_MESSAGE_FLAG = 0x40;
+constexpr int POV_BUTTON_BASE = 65;  // hat k: 65 + 4k up, +1 right, +2 down, +3 left
+constexpr int JOY_BUTTON_COUNT = 128;
+
+// One joystick's last state. Axes run -1000..1000; hats are hundredths of a
+// degree clockwise from up, 0xFFFFFFFF when centred; a button byte has bit 7
+// set while pressed.
+struct JoyState {
+    std::int32_t lX = 0;
+    std::int32_t lY = 0;
+    std::uint32_t rgdwPOV[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+    std::uint8_t rgbButtons[JOY_BUTTON_COUNT] = {};
+};
+
+extern unsigned g_joystickCount;
+extern JoyState g_joyState[2];
+
+// Opens the joysticks and keeps window as the receiver of PollJoysticks'
+// messages. False when the joystick subsystem cannot start (then there are
+// none); true otherwise, also with no joystick.
+bool InitInput(HWND window);
+// Reads every open joystick and sends its messages. Call once per frame.
+void PollJoysticks();
+// 0 released; 1 pressed and the previous answer was 0; 3 pressed again.
+// 0 without touching the edge state for a joystick not open or a button
+// outside 0..127.
+std::uint8_t GetJoyButtonState(int joystick, int button);
+// Closes the joysticks; called once at exit.
+void ReleaseInput();

@@ -1,0 +1,27 @@
+#pragma once
+// The Settings record the game fills from config.ini at start-up. Nothing
+// writes it afterwards.
+#include <cstdint>
+
+enum ControllerMode : std::int32_t { Mouse = -2, Keyboard = -1, Joystick1 = 0, Joystick2 = 1 };
+enum Action : int { LEFT = 0, RIGHT = 1, UP = 2, DOWN = 3, NEXT = 4 };
+constexpr int ACTION_COUNT = 5;
+
+struct Settings {
+    bool windowed = true;
+    bool boidLine = true;
+    std::int32_t effectNum = 8;
+    char fontName[256] = "Small Fonts";
+    std::int32_t smallFont = 16;
+    std::int32_t middleFont = 32;
+    std::int32_t largeFont = 40;
+    // A value of 0 or more is a joystick number, below -1 the mouse.
+    std::int32_t controlerMode[2] = {Keyboard, Keyboard};
+    std::int32_t keyCode[2][ACTION_COUNT] = {{65, 68, 87, 83, 32}, {37, 39, 38, 40, 13}};
+    std::int32_t joyButton[2][ACTION_COUNT] = {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}};
+    bool useAxis[2] = {false, false};
+    std::int32_t iterations = 10;
+};
+
+// The process-wide record; owned by settings.cpp.
+extern Settings g_settings;

@@ -1,0 +1,146 @@
+#pragma once
+// The match screen: the whole state of a match and its rules. Members are
+// public so that tests and tools can drive a match and inspect it.
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "game/match/contact_listener.h"
+#include "game/match/effect_particle.h"
+#include "game/shell/scene.h"
+
+struct JoyState;
+
+enum MatchMode : std::int32_t { TwoPlayers = 0, VersusComputer = 1, SinglePlayer = 2, Demo = 3 };
+
+// The kind of a block: colour in bits 0..7, flags above.
+constexpr std::int64_t Grey = 5;
+constexpr std::int64_t PaintSpecial = 0x100;
+constexpr std::int64_t ColourBlastSpecial = 0x200;
+constexpr std::int64_t TimedBomb = 0x400;
+
+enum MenuItem : std::int32_t { ReturnToMainMenu = 0, Retry = 1, Continue = 2 };
+
+struct BombRecord {
+    std::int32_t fuse;
+    b2Body* body;
+};
+
+class Game : public Scene {
+public:
+    Game();
+    ~Game() override;
+
+    void Init(int arg) override;
+    void Draw() override;
+    void Update() override;
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    // Lifecycle
+    void ResetMatch();
+
+    // Physics world and blocks
+    void BuildWorld();
+    b2Body* CreateBlock(std::int64_t kind, float density, float halfSize, float angle, float x, float y);
+    void DropPiece(int player);
+    void RaiseFloor();
+    // Must not be called inside the world step.
+    void DestroyDoomed();
+    int SideOf(const b2Body* body) const;
+    // Takes a block out of play: from blocks to doomed.
+    void TakeOutOfPlay(b2Body* body);
+
+    // Contacts, chains and explosions (HandleContact is the world's onAdd)
+    static void HandleContact(const ContactPoint* point);
+    void ApplyBlast(float x, float y, float strength, float falloff, b2Body* body, std::int64_t blastKind);
+    void SplitGreyBlocks();
+    void SpawnSpecialBlock();
+    void TickBombs();
+
+    // Player control
+    void PlayerControl();
+    void SteerByStick(int joystick, const JoyState& state);
+
+    // Score, combos, levels and high score
+    void SettleChain(int side);
+    void CancelAttacks();
+    void DeliverAttacks(int player);
+    void DropGarbage(int count, int attacker, float size);
+    void MeasureFill();
+    void RunEndSequence();
+
+    // Match flow
+    void SkipAhead();
+    void ChooseMenuItem();
+
+    // Computer player
+    void ComputerControl(int player);
+
+    // Effects
+    void SpawnEffect(std::int64_t kind, float x, float y);
+
+    // Rendering
+    void DrawBody(b2Body* body);
+    void DrawShapeOutline(b2Fixture* shape, const b2Transform& pose, std::uint32_t colour);
+
+    b2World* world = nullptr;
+    b2Body* floorBody = nullptr;
+    b2Body* wellBody = nullptr;
+    b2Body* dividerBody = nullptr;
+    std::vector<b2Body*> blocks;
+    std::vector<BombRecord> bombs;
+    std::vector<b2Vec2> splitPoints[2];
+    b2Body* held[2] = {nullptr, nullptr};
+    MyContactListener* contactListener = nullptr;
+    std::vector<b2Body*> doomed;
+    std::int32_t hitCount[2] = {0, 0};
+    std::int32_t clearedCount[2] = {0, 0};
+    std::uint32_t clearedKinds[2] = {0, 0};
+    std::uint32_t lastClearFrame[2] = {0, 0};
+    int bubbleTexture = -1;
+    int specialTexture = -1;
+    int maskTexture = -1;
+    std::vector<EffectParticle> effects;
+    int bombSound = -1;
+    int music = -1;
+    std::int32_t attack[2] = {0, 0};
+    std::uint32_t lastDropFrame[2] = {0, 0};
+    bool cpu[2] = {false, false};
+    float fill[2] = {0.0f, 0.0f};
+    std::uint32_t frame = 0;
+    std::uint32_t gameOverFrame = 0;
+    std::int32_t mode = TwoPlayers;
+    std::int32_t level = 1;
+    std::int32_t quitFrame = 0;
+    std::int32_t blinkFrame = 0;
+    std::int64_t nextKinds[2][4] = {};
+    bool paused = false;
+    std::uint32_t score = 0;
+    std::uint32_t highScore = 0;
+    std::int32_t lastChain[2] = {0, 0};
+    bool resultShown = false;
+    std::int32_t blastPower = 1;
+    bool triangleBlocks = false;
+    std::int32_t menuItem = 0;
+    std::deque<std::uint8_t> kindFeed[2];
+    int selectSound = -1;
+    int enterSound = -1;
+    bool specialsEnabled = true;
+    std::int32_t speed = 1;
+    bool skipToPressure = false;
+};
+
+// The match whose world reports contacts; set by Init, never cleared.
+extern Game* g_activeGame;
+
+// The colour of each kind's low byte, 0..6.
+extern const std::uint32_t colourTable[7];
+
+// Window position of the world point (x, y) for the match's final camera.
+struct ScreenPoint {
+    float x;
+    float y;
+};
+ScreenPoint WorldToScreen(float x, float y);

@@ -1,0 +1,22 @@
+#pragma once
+// A screen of the game: the shell creates it, calls Init once, then Update
+// and Draw once per frame, and offers it every window message first.
+#include "common/input/win_types.h"
+
+class Scene {
+public:
+    virtual ~Scene() = default;
+    virtual void Init(int arg) = 0;
+    virtual void Draw() = 0;
+    virtual void Update() = 0;
+    virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+};
+
+enum SceneId : int { NoScene = 0, MenuScene = 1, GameScene = 2 };
+
+extern HWND g_hwnd;
+extern Scene* g_scene;
+// A request: set g_nextSceneArg first, then g_nextScene. Carried out at the
+// start of the next frame; a request made inside Init is discarded.
+extern int g_nextScene;
+extern int g_nextSceneArg;
