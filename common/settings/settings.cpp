@@ -1,0 +1,72 @@
+#include "common/settings/settings.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "common/settings/settings_file.h"
+
+Settings g_settings;
+
+namespace {
+
+// A bool of the file is any non-zero number.
+void StoreFlag(bool& field, const std::optional<std::int32_t>& value) {
+    if (value) field = *value != 0;
+}
+
+void StoreNumber(std::int32_t& field, const std::optional<std::int32_t>& value) {
+    if (value) field = *value;
+}
+
+void StoreFontName(const std::optional<std::string>& name) {
+    if (!name) return;
+    const std::size_t length = name->copy(g_settings.fontName, FONT_NAME_MAX);
+    g_settings.fontName[length] = '\0';
+}
+
+// Only the view values: the others keep what they hold from process start.
+void SetViewDefaults() {
+    const Settings defaults;
+    g_settings.windowed = defaults.windowed;
+    g_settings.boidLine = defaults.boidLine;
+    std::copy(std::begin(defaults.fontName), std::end(defaults.fontName), g_settings.fontName);
+    g_settings.smallFont = defaults.smallFont;
+    g_settings.middleFont = defaults.middleFont;
+    g_settings.largeFont = defaults.largeFont;
+}
+
+}  // namespace
+
+SettingsFile ReadViewSettings(const std::filesystem::path& path) {
+    SetViewDefaults();
+    SettingsFile file = SettingsFile::Open(path);
+    const RawView view = ReadViewSection(file);
+    StoreFlag(g_settings.windowed, view.windowed);
+    StoreFlag(g_settings.boidLine, view.boidLine);
+    StoreNumber(g_settings.effectNum, view.effectNum);
+    StoreFontName(view.fontName);
+    StoreNumber(g_settings.smallFont, view.smallFont);
+    StoreNumber(g_settings.middleFont, view.middleFont);
+    StoreNumber(g_settings.largeFont, view.largeFont);
+    return file;
+}
+
+void ReadKeySettings(SettingsFile& file, unsigned joystickCount) {
+    if (!file.IsOpen()) return;
+    for (int player = 0; player < 2; ++player) {
+        const RawPlayerKeys keys = ReadKeySection(file, player);
+        // With no word or number to map, the safe choice is the keyboard and no stick.
+        g_settings.controlerMode[player] = keys.mode ? GameControllerMode(*keys.mode, joystickCount) : Keyboard;
+        for (int action = 0; action < ACTION_COUNT; ++action) {
+            StoreNumber(g_settings.keyCode[player][action], keys.keyCode[action]);
+            StoreNumber(g_settings.joyButton[player][action], keys.joyButton[action]);
+        }
+        g_settings.useAxis[player] = keys.useAxis.value_or(0) != 0;
+    }
+}
+
+void ReadPhysicsSettings(SettingsFile& file) {
+    if (!file.IsOpen()) return;
+    StoreNumber(g_settings.iterations, ReadPhysicsSection(file).iterations);
+    file.Close();
+}

@@ -1,0 +1,261 @@
+#include "common/settings/settings_file.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <string_view>
+#include <system_error>
+
+namespace {
+
+constexpr const char* ACTION_WORDS[ACTION_COUNT] = {"LEFT", "RIGHT", "UP", "DOWN", "NEXT"};
+// In the order of the tool's device combo box.
+constexpr const char* MODE_WORDS[] = {"KEYBOARD", "MOUSE", "JOYSTICK1", "JOYSTICK2"};
+enum ModeItem { KEYBOARD_ITEM = 0, MOUSE_ITEM = 1, JOYSTICK1_ITEM = 2, JOYSTICK2_ITEM = 3, NO_ITEM = -1 };
+
+// The C library's white space, fixed so no locale can change it.
+bool IsSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+void SkipSpace(SettingsFile& file) {
+    while (IsSpace(file.Peek())) file.Take();
+}
+
+// The plain part of a pattern: each ordinary character must be the next one
+// of the file; a white-space character skips any run of white space, also an
+// empty one. Stops at the first mismatch and leaves that character unread.
+bool MatchText(SettingsFile& file, std::string_view pattern) {
+    for (const char wanted : pattern) {
+        if (IsSpace(wanted)) {
+            SkipSpace(file);
+            continue;
+        }
+        if (file.Peek() != static_cast<unsigned char>(wanted)) return false;
+        file.Take();
+    }
+    return true;
+}
+
+// %d. Every digit is consumed; a value beyond 32 bits is clamped.
+std::optional<std::int32_t> ScanNumber(SettingsFile& file) {
+    SkipSpace(file);
+    bool negative = false;
+    if (file.Peek() == '+' || file.Peek() == '-') {
+        negative = file.Peek() == '-';
+        file.Take();
+    }
+    if (!IsDigit(file.Peek())) return std::nullopt;
+    // Saturates just past the range, far below where 64 bits would overflow.
+    constexpr std::int64_t LIMIT = std::int64_t{INT32_MAX} + 1;
+    std::int64_t magnitude = 0;
+    while (IsDigit(file.Peek())) {
+        magnitude = std::min(magnitude * 10 + (file.Peek() - '0'), LIMIT);
+        file.Take();
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// %s into a word of at most MODE_WORD_MAX bytes; the whole word is consumed.
+std::optional<ModeWord> ScanWord(SettingsFile& file) {
+    SkipSpace(file);
+    if (file.Peek() == EOF) return std::nullopt;
+    ModeWord word;
+    for (int c = file.Peek(); c != EOF && !IsSpace(c); c = file.Peek()) {
+        if (word.text.size() < MODE_WORD_MAX) {
+            word.text += static_cast<char>(c);
+        } else {
+            word.cut = true;
+        }
+        file.Take();
+    }
+    return word;
+}
+
+// %[^\n], keeping at most `capacity` bytes; the whole line is consumed, its
+// line end is not. Needs at least one character.
+std::optional<std::string> ScanRestOfLine(SettingsFile& file, std::size_t capacity) {
+    if (file.Peek() == EOF || file.Peek() == '\n') return std::nullopt;
+    std::string text;
+    for (int c = file.Peek(); c != EOF && c != '\n'; c = file.Peek()) {
+        if (text.size() < capacity) text += static_cast<char>(c);
+        file.Take();
+    }
+    return text;
+}
+
+// "<key>=%d\n"
+std::optional<std::int32_t> ReadNumberLine(SettingsFile& file, std::string_view key) {
+    if (!MatchText(file, key) || !MatchText(file, "=")) return std::nullopt;
+    const std::optional<std::int32_t> value = ScanNumber(file);
+    if (value) MatchText(file, "\n");
+    return value;
+}
+
+// "<key>=%s\n"
+std::optional<ModeWord> ReadWordLine(SettingsFile& file, std::string_view key) {
+    if (!MatchText(file, key) || !MatchText(file, "=")) return std::nullopt;
+    std::optional<ModeWord> word = ScanWord(file);
+    if (word) MatchText(file, "\n");
+    return word;
+}
+
+// "<key>=%[^\n]\n"
+std::optional<std::string> ReadTextLine(SettingsFile& file, std::string_view key, std::size_t capacity) {
+    if (!MatchText(file, key) || !MatchText(file, "=")) return std::nullopt;
+    std::optional<std::string> text = ScanRestOfLine(file, capacity);
+    if (text) MatchText(file, "\n");
+    return text;
+}
+
+std::string KeyHeader(int player) { return "[KEYCONFIG_P" + std::to_string(player + 1) + "]\n"; }
+std::string ActionKey(const char* prefix, int action) { return std::string(prefix) + ACTION_WORDS[action]; }
+
+ModeItem FindModeItem(const ModeWord& word) {
+    if (word.cut) return NO_ITEM;
+    for (int item = KEYBOARD_ITEM; item <= JOYSTICK2_ITEM; ++item) {
+        if (word.text == MODE_WORDS[item]) return static_cast<ModeItem>(item);
+    }
+    return NO_ITEM;
+}
+
+void AppendLine(std::string& text, std::string_view key, std::string_view value) {
+    text.append(key).append("=").append(value).append("\n");
+}
+
+void AppendLine(std::string& text, std::string_view key, std::int32_t value) {
+    AppendLine(text, key, std::to_string(value));
+}
+
+std::string FormatSettingsFile(const SettingsFileValues& values) {
+    std::string text = "[VIEW_MODE]\n";
+    AppendLine(text, "WINDOWED", values.windowed);
+    AppendLine(text, "BOID_LINE", values.boidLine);
+    AppendLine(text, "EFFECT_NUM", values.effectNum);
+    AppendLine(text, "FONT_NAME", values.fontName);
+    AppendLine(text, "SMALL_FONT", values.smallFont);
+    AppendLine(text, "MIDDLE_FONT", values.middleFont);
+    AppendLine(text, "LARGE_FONT", values.largeFont);
+    for (int player = 0; player < 2; ++player) {
+        const SettingsFileValues::Player& keys = values.players[player];
+        const bool known = keys.modeIndex >= KEYBOARD_ITEM && keys.modeIndex <= JOYSTICK2_ITEM;
+        text += KeyHeader(player);
+        AppendLine(text, "CONTROLER_MODE", MODE_WORDS[known ? keys.modeIndex : KEYBOARD_ITEM]);
+        for (int action = 0; action < ACTION_COUNT; ++action) {
+            AppendLine(text, ActionKey("KEY_", action), keys.keyCode[action]);
+        }
+        for (int action = 0; action < ACTION_COUNT; ++action) {
+            AppendLine(text, ActionKey("JOY_", action), keys.joyButton[action]);
+        }
+        AppendLine(text, "USE_AXIS", 1);
+    }
+    text += "[PHYSICS]\nITERATIONS=" + std::to_string(values.iterations);
+    return text;
+}
+
+}  // namespace
+
+SettingsFile SettingsFile::Open(const std::filesystem::path& path) {
+    SettingsFile file;
+    file.file_.reset(std::fopen(path.c_str(), "r"));
+    return file;
+}
+
+void SettingsFile::Close() {
+    file_.reset();
+    ahead_ = NOTHING_AHEAD;
+}
+
+int SettingsFile::Peek() {
+    if (ahead_ == NOTHING_AHEAD) ahead_ = file_ ? ReadFolded() : EOF;
+    return ahead_;
+}
+
+void SettingsFile::Take() {
+    Peek();
+    ahead_ = NOTHING_AHEAD;
+}
+
+int SettingsFile::ReadFolded() {
+    const int c = std::getc(file_.get());
+    if (c != '\r') return c;
+    const int next = std::getc(file_.get());
+    if (next == '\n') return '\n';
+    if (next != EOF) std::ungetc(next, file_.get());
+    return c;
+}
+
+RawView ReadViewSection(SettingsFile& file) {
+    RawView view;
+    if (!file.IsOpen()) return view;
+    MatchText(file, "[VIEW_MODE]\n");
+    view.windowed = ReadNumberLine(file, "WINDOWED");
+    view.boidLine = ReadNumberLine(file, "BOID_LINE");
+    view.effectNum = ReadNumberLine(file, "EFFECT_NUM");
+    view.fontName = ReadTextLine(file, "FONT_NAME", FONT_NAME_MAX);
+    view.smallFont = ReadNumberLine(file, "SMALL_FONT");
+    view.middleFont = ReadNumberLine(file, "MIDDLE_FONT");
+    view.largeFont = ReadNumberLine(file, "LARGE_FONT");
+    return view;
+}
+
+RawPlayerKeys ReadKeySection(SettingsFile& file, int player) {
+    RawPlayerKeys keys;
+    if (!file.IsOpen()) return keys;
+    MatchText(file, KeyHeader(player));
+    keys.mode = ReadWordLine(file, "CONTROLER_MODE");
+    for (int action = 0; action < ACTION_COUNT; ++action) {
+        keys.keyCode[action] = ReadNumberLine(file, ActionKey("KEY_", action));
+    }
+    for (int action = 0; action < ACTION_COUNT; ++action) {
+        keys.joyButton[action] = ReadNumberLine(file, ActionKey("JOY_", action));
+    }
+    keys.useAxis = ReadNumberLine(file, "USE_AXIS");
+    return keys;
+}
+
+RawPhysics ReadPhysicsSection(SettingsFile& file) {
+    RawPhysics physics;
+    if (!file.IsOpen()) return physics;
+    MatchText(file, "[PHYSICS]\n");
+    physics.iterations = ReadNumberLine(file, "ITERATIONS");
+    return physics;
+}
+
+int ModeComboIndex(const ModeWord& word) {
+    const ModeItem item = FindModeItem(word);
+    return item == NO_ITEM ? KEYBOARD_ITEM : item;
+}
+
+ControllerMode GameControllerMode(const ModeWord& word, unsigned joystickCount) {
+    switch (FindModeItem(word)) {
+        case MOUSE_ITEM:
+            return Mouse;
+        case JOYSTICK1_ITEM:
+            return joystickCount >= 1 ? Joystick1 : Keyboard;
+        case JOYSTICK2_ITEM:
+            return joystickCount >= 2 ? Joystick2 : Keyboard;
+        default:
+            return Keyboard;
+    }
+}
+
+bool WriteSettingsFile(const std::filesystem::path& path, const SettingsFileValues& values) {
+    const std::string text = FormatSettingsFile(values);
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (!file) return false;
+    // fsync before the rename: otherwise a crash could still leave an empty file.
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
+                   fsync(fileno(file)) == 0;
+    written = std::fclose(file) == 0 && written;
+    std::error_code error;
+    if (written) std::filesystem::rename(temporary, path, error);
+    if (!written || error) {
+        std::filesystem::remove(temporary, error);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,129 @@
+#pragma once
+// config.ini: the raw values of its three sections as both programs read
+// them, the settings tool's writer, and the game's readers that fill
+// g_settings. Each reader walks the file once from the top, matching one
+// fixed line after the other; a line that does not match stores nothing, and
+// a line that matches only partly leaves every later value unread.
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/settings/settings.h"
+
+inline constexpr const char* SETTINGS_FILE_NAME = "config.ini";
+// FONT_NAME longer than this is cut; the rest of its line is still consumed.
+inline constexpr std::size_t FONT_NAME_MAX = sizeof(Settings::fontName) - 1;
+// Longer than any mode word, so a cut word can be told from a whole one.
+inline constexpr std::size_t MODE_WORD_MAX = 15;
+
+// An open settings file and its one read position. A CR LF line end reads as
+// a single '\n', as text mode gives it on the system the file comes from.
+class SettingsFile {
+public:
+    SettingsFile() = default;
+    // Opens path for reading; the result is not open when that fails.
+    static SettingsFile Open(const std::filesystem::path& path);
+
+    bool IsOpen() const { return file_ != nullptr; }
+    void Close();
+
+    // The next character (0..255) or EOF, without consuming it.
+    int Peek();
+    // Consumes the character Peek gives.
+    void Take();
+
+private:
+    struct Closer {
+        void operator()(std::FILE* file) const { std::fclose(file); }
+    };
+    static constexpr int NOTHING_AHEAD = -2;
+
+    int ReadFolded();
+
+    std::unique_ptr<std::FILE, Closer> file_;
+    int ahead_ = NOTHING_AHEAD;
+};
+
+// The CONTROLER_MODE word as read: at most MODE_WORD_MAX bytes, `cut` when the
+// word in the file was longer (it then names no device).
+struct ModeWord {
+    std::string text;
+    bool cut = false;
+};
+
+// Lines 1-8. An empty optional is a value whose line could not be read.
+struct RawView {
+    std::optional<std::int32_t> windowed;
+    std::optional<std::int32_t> boidLine;
+    std::optional<std::int32_t> effectNum;
+    std::optional<std::string> fontName;  // at most FONT_NAME_MAX bytes
+    std::optional<std::int32_t> smallFont;
+    std::optional<std::int32_t> middleFont;
+    std::optional<std::int32_t> largeFont;
+};
+
+// Lines 9-21 (player 0) or 22-34 (player 1), indexed by Action.
+struct RawPlayerKeys {
+    std::optional<ModeWord> mode;
+    std::array<std::optional<std::int32_t>, ACTION_COUNT> keyCode;
+    std::array<std::optional<std::int32_t>, ACTION_COUNT> joyButton;
+    std::optional<std::int32_t> useAxis;
+};
+
+// Lines 35-36.
+struct RawPhysics {
+    std::optional<std::int32_t> iterations;
+};
+
+// Read the sections in file order from an open file: view, key section of
+// player 0, of player 1, physics. Nothing is read from a file not open.
+RawView ReadViewSection(SettingsFile& file);
+RawPlayerKeys ReadKeySection(SettingsFile& file, int player);
+RawPhysics ReadPhysicsSection(SettingsFile& file);
+
+// The settings tool's device combo item of a mode word: 0 "Keyboard",
+// 1 "Mouse", 2 "Joystick1", 3 "Joystick2"; 0 for any other word.
+int ModeComboIndex(const ModeWord& word);
+// The game's device for a mode word, given how many joysticks are open. A
+// joystick that is not attached leaves the player on the keyboard.
+ControllerMode GameControllerMode(const ModeWord& word, unsigned joystickCount);
+
+// Everything the settings tool writes. USE_AXIS is always written as 1.
+struct SettingsFileValues {
+    struct Player {
+        int modeIndex = 0;  // device combo item; none (-1) or unknown writes KEYBOARD
+        std::array<std::int32_t, ACTION_COUNT> keyCode{};
+        std::array<std::int32_t, ACTION_COUNT> joyButton{};
+    };
+    std::int32_t windowed = 0;
+    std::int32_t boidLine = 0;
+    std::int32_t effectNum = 0;
+    // Written as it stands: an empty name gives a line the game cannot read,
+    // and every value after it then keeps its default.
+    std::string fontName;
+    std::int32_t smallFont = 0;
+    std::int32_t middleFont = 0;
+    std::int32_t largeFont = 0;
+    Player players[2];
+    std::int32_t iterations = 0;
+};
+
+// Writes the 36 lines, LF line ends, none after ITERATIONS. The text goes to a
+// temporary file beside path that then replaces path, so a failure never
+// leaves a half-written file. False when the file could not be written; an
+// existing file is then left as it was.
+bool WriteSettingsFile(const std::filesystem::path& path, const SettingsFileValues& values);
+
+// The game's start-up, in this order with its other steps between them.
+// Sets the view defaults, opens the file and reads the view section into
+// g_settings. Returns the file, not open when it could not be opened.
+SettingsFile ReadViewSettings(const std::filesystem::path& path = SETTINGS_FILE_NAME);
+// Reads both key sections into g_settings if the file is open. A player whose
+// mode or USE_AXIS line cannot be read gets Keyboard and no axes.
+void ReadKeySettings(SettingsFile& file, unsigned joystickCount);
+// Reads the physics section into g_settings if the file is open, then closes it.
+void ReadPhysicsSettings(SettingsFile& file);

@@ -1,0 +1,15 @@
+#include "game/match/game.h"
+#include "game/menu/menu.h"
+#include "game/shell/shell.h"
+
+Scene* CreateScene(int sceneId)
+{
+    switch (sceneId) {
+    case MenuScene:
+        return new Menu();
+    case GameScene:
+        return new Game();
+    default:
+        return nullptr;
+    }
+}

@@ -1,0 +1,141 @@
+#include "game/shell/shell.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "common/input/joystick.h"
+#include "common/input/virtual_keys.h"
+#include "common/settings/settings.h"
+#include "common/settings/settings_file.h"
+#include "game/platform/fonts.h"
+#include "game/platform/graphics.h"
+#include "game/platform/lines.h"
+#include "game/platform/messages.h"
+#include "game/platform/random.h"
+#include "game/platform/sound.h"
+#include "game/shell/frame_pacer.h"
+#include "game/shell/scene.h"
+#include "game/shell/window_icon.h"
+
+namespace {
+
+WindowHandle mainWindow{WindowProc, nullptr};
+
+}  // namespace
+
+void RegisterExitHandlers()
+{
+    std::atexit(SDL_Quit);
+    std::atexit(ReleaseSounds);
+    std::atexit(ReleaseInput);
+}
+
+bool CreateMainWindow()
+{
+    SeedRandom(FreshSeed());
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "TOVRENIX: cannot start the display: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_Window* window = SDL_CreateWindow("TOVRENIX", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          SCREEN_WIDTH, SCREEN_HEIGHT, SDL_WINDOW_SHOWN);
+    if (!window) {
+        std::fprintf(stderr, "TOVRENIX: cannot create the window: %s\n", SDL_GetError());
+        return false;
+    }
+    if (SDL_Surface* icon = MakeWindowIcon()) {
+        SDL_SetWindowIcon(window, icon);
+        SDL_FreeSurface(icon);
+    }
+    mainWindow.native = window;
+    g_hwnd = &mainWindow;
+    SetMessageWindow(g_hwnd);
+    return true;
+}
+
+int StartUp()
+{
+    SettingsFile settingsFile = ReadViewSettings();
+    InitGraphics(g_settings.windowed);
+    SetCamera(0.0f, 10.0f, -50.0f, 0.0f, 10.0f, 0.0f, 0.0f, 1.0f, 0.0f);
+    g_thickLines = g_settings.boidLine;
+    CreateFonts();
+    InitInput(g_hwnd);
+    ReadKeySettings(settingsFile, g_joystickCount);
+    InitSound(g_hwnd);
+    ReadPhysicsSettings(settingsFile);
+    return 1;
+}
+
+void StepScene()
+{
+    if (g_nextScene != NoScene) {
+        delete g_scene;
+        g_scene = nullptr;
+        g_scene = CreateScene(g_nextScene);
+        if (g_scene)
+            g_scene->Init(g_nextSceneArg);
+        g_nextScene = NoScene;
+    }
+    if (g_scene)
+        g_scene->Update();
+}
+
+LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (g_scene)
+        g_scene->HandleMessage(window, message, wParam, lParam);
+    switch (message) {
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_CLOSE:
+        DestroyWindow(window);
+        return 0;
+    case WM_KEYDOWN:
+        // A joystick button numbered 27 carries the same code; only the real key quits.
+        if (wParam == VK_ESCAPE && (lParam & JOYSTICK_MESSAGE_FLAG) == 0)
+            PostQuitMessage(0);
+        break;
+    case WM_MEDIA_EVENT:
+        PumpMediaEvents();
+        break;
+    default:
+        break;
+    }
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+void RunFrameLoop()
+{
+    FramePacer pacer(SDL_GetPerformanceFrequency());
+    MSG msg;
+    do {
+        if (PeekMessage(&msg)) {
+            if (msg.message != WM_QUIT)
+                DispatchMessage(&msg);
+        } else if (pacer.TakeFrame(SDL_GetPerformanceCounter())) {
+            StepScene();
+            if (g_scene)
+                g_scene->Draw();
+        } else {
+            // Sleep until the frame is due, waking early for input.
+            const Uint64 ticks = pacer.TicksUntilDue(SDL_GetPerformanceCounter());
+            const int ms = static_cast<int>(ticks * 1000 / SDL_GetPerformanceFrequency());
+            if (ms > 0) {
+                if (SDL_WasInit(SDL_INIT_EVENTS))
+                    SDL_WaitEventTimeout(nullptr, ms);
+                else
+                    SDL_Delay(static_cast<Uint32>(ms));
+            }
+        }
+    } while (msg.message != WM_QUIT);
+}
+
+void EndScenes()
+{
+    delete g_scene;
+    g_scene = nullptr;
+}

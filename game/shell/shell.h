@@ -1,0 +1,31 @@
+#pragma once
+// The process shell: the window, the start-up sequence, the frame loop and
+// the switching between screens.
+#include "common/input/win_types.h"
+
+class Scene;
+
+// Registers the exit handlers. They run after main returns, in reverse
+// order: input devices first, then sounds, then SDL itself. Registered at
+// the start of main rather than during static initialisation, so that they
+// run before the modules' own static objects are destroyed.
+void RegisterExitHandlers();
+// Seeds the random generator, starts SDL's video and creates the window
+// "TOVRENIX" (800 x 600 client area, not resizable). False on any failure,
+// with SDL's reason on stderr.
+bool CreateMainWindow();
+// Brings up the services in their fixed order. Always 1; a service that
+// fails leaves its part inert.
+int StartUp();
+// Carries out a pending screen request, then runs the current screen's Update.
+void StepScene();
+// Offers every message to the current screen first, then acts on it.
+LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// One message or one frame per pass until WM_QUIT; frames are paced to 60/s.
+void RunFrameLoop();
+// Deletes the current screen.
+void EndScenes();
+
+// A new screen for a request: 1 the title menu, 2 the match. Defined by the
+// program (tests provide their own screens).
+Scene* CreateScene(int sceneId);
