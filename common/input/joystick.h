@@ -29,6 +29,8 @@ extern JoyState g_joyState[2];
 // none); true otherwise, also with no joystick.
 bool InitInput(HWND window);
 // Reads every open joystick and sends its messages. Call once per frame.
+// An unplugged joystick ends the frame's poll (the next one is not read
+// either) until it is plugged in again.
 void PollJoysticks();
 // 0 released; 1 pressed and the previous answer was 0; 3 pressed again.
 // 0 without touching the edge state for a joystick not open or a button

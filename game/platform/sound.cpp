@@ -1,10 +1,218 @@
-// PLACEHOLDER until the SDL_mixer module lands: no audio.
 #include "game/platform/sound.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "game/platform/messages.h"
 
 int g_currentMusic = -1;
 
-int InitSound(HWND) { return -1; }
-int LoadSound(const char*) { return -1; }
-void PlaySound(bool, int) {}
-void PumpMediaEvents() {}
-void ReleaseSounds() {}
+namespace {
+
+constexpr int MIXING_CHANNELS = 32;
+// Reserved for a Midi or Wave sound played as music; effects take the rest.
+constexpr int MUSIC_CHANNEL = 0;
+constexpr int ENDLESS = -1;
+
+// One registered sound. Midi and Wave sounds are decoded whole when they are
+// registered; a Stream is opened only when it starts as music.
+struct SoundEntry {
+    Mix_Chunk* segment = nullptr;
+    SoundKind kind = Stream;
+    std::string name;
+    int repeats = 0;  // plays after the first; ENDLESS until stopped
+};
+
+std::vector<SoundEntry> g_sounds;
+bool g_loaderReady = false;
+HWND g_soundWindow = nullptr;
+Mix_Music* g_streamMusic = nullptr;
+// Set by the audio thread when the stream reached its end; the main thread
+// restarts the stream when it handles the posted WM_MEDIA_EVENT.
+std::atomic<bool> g_streamCompleted = false;
+// Halting the music also runs the finished hook; that is no end of stream.
+std::atomic<bool> g_haltingStream = false;
+
+// Runs on the audio thread: only a posted message may leave it.
+void StreamFinished()
+{
+    if (g_haltingStream)
+        return;
+    g_streamCompleted = true;
+    PostMessage(g_soundWindow, WM_MEDIA_EVENT, 0, 0);
+}
+
+int FailSound(int code)
+{
+    std::fprintf(stderr, "No sound: %s\n", SDL_GetError());
+    return code;
+}
+
+void CloseStream()
+{
+    if (!g_streamMusic)
+        return;
+    g_haltingStream = true;
+    Mix_HaltMusic();
+    Mix_FreeMusic(g_streamMusic);
+    g_streamMusic = nullptr;
+    g_streamCompleted = false;
+    g_haltingStream = false;
+}
+
+// The stream opens in a fresh player each time it starts as music. A file
+// that cannot be opened leaves the music silent.
+void StartStream(const SoundEntry& entry)
+{
+    g_streamMusic = Mix_LoadMUS(entry.name.c_str());
+    if (g_streamMusic)
+        Mix_PlayMusic(g_streamMusic, 0);
+}
+
+void StopMusic()
+{
+    if (g_sounds[g_currentMusic].kind == Stream)
+        CloseStream();
+    else
+        Mix_HaltChannel(MUSIC_CHANNEL);
+}
+
+void StartMusic(SoundEntry& entry)
+{
+    if (entry.kind == Stream) {
+        StartStream(entry);
+        return;
+    }
+    entry.repeats = ENDLESS;
+    Mix_PlayChannel(MUSIC_CHANNEL, entry.segment, entry.repeats);
+}
+
+void PlayEffect(SoundEntry& entry)
+{
+    if (entry.kind == Stream)
+        return;
+    if (entry.kind == Midi)
+        entry.repeats = 1;
+    // -1 takes the first free channel, so effects overlap each other.
+    Mix_PlayChannel(-1, entry.segment, entry.repeats);
+}
+
+bool Playable(int index)
+{
+    if (index < 0 || index >= static_cast<int>(g_sounds.size()))
+        return false;
+    const SoundEntry& entry = g_sounds[static_cast<std::size_t>(index)];
+    return entry.segment || entry.kind == Stream;
+}
+
+SoundKind KindOfName(const std::string& name)
+{
+    if (name.find(".mid") != std::string::npos)
+        return Midi;
+    if (name.find(".wav") != std::string::npos)
+        return Wave;
+    return Stream;
+}
+
+}  // namespace
+
+int InitSound(HWND window)
+{
+    g_soundWindow = window;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0)
+        return FailSound(-1);
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) < 0) {
+        const int code = FailSound(-2);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return code;
+    }
+    // The music is an MP3; without its decoder the game stays silent.
+    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
+        const int code = FailSound(-3);
+        Mix_Quit();
+        Mix_CloseAudio();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return code;
+    }
+    Mix_AllocateChannels(MIXING_CHANNELS);
+    Mix_ReserveChannels(MUSIC_CHANNEL + 1);
+    Mix_HookMusicFinished(StreamFinished);
+    g_loaderReady = true;
+    return 0;
+}
+
+int LoadSound(const char* fileName)
+{
+    if (!g_loaderReady || !fileName)
+        return -1;
+    const std::string name = fileName;
+    for (std::size_t i = 0; i < g_sounds.size(); ++i)
+        if (g_sounds[i].name == name)
+            return static_cast<int>(i);
+
+    SoundEntry entry;
+    entry.name = name;
+    entry.kind = KindOfName(name);
+    if (entry.kind != Stream) {
+        entry.segment = Mix_LoadWAV(fileName);
+        if (!entry.segment)
+            return -1;
+        entry.repeats = entry.kind == Midi ? ENDLESS : 1;
+    }
+    g_sounds.push_back(entry);
+    return static_cast<int>(g_sounds.size()) - 1;
+}
+
+void PlaySound(bool asMusic, int index)
+{
+    if (!Playable(index)) {
+        if (asMusic && g_currentMusic != -1) {
+            StopMusic();
+            g_currentMusic = -1;
+        }
+        return;
+    }
+    SoundEntry& entry = g_sounds[static_cast<std::size_t>(index)];
+    if (!asMusic) {
+        PlayEffect(entry);
+        return;
+    }
+    if (index == g_currentMusic)
+        return;
+    if (g_currentMusic != -1)
+        StopMusic();
+    StartMusic(entry);
+    g_currentMusic = index;
+}
+
+void PumpMediaEvents()
+{
+    if (!g_streamMusic || !g_streamCompleted.exchange(false))
+        return;
+    Mix_PlayMusic(g_streamMusic, 0);
+}
+
+void ReleaseSounds()
+{
+    if (!g_loaderReady)
+        return;
+    Mix_HookMusicFinished(nullptr);
+    CloseStream();
+    Mix_HaltChannel(-1);
+    while (!g_sounds.empty()) {
+        if (g_sounds.back().segment)
+            Mix_FreeChunk(g_sounds.back().segment);
+        g_sounds.pop_back();
+    }
+    g_sounds.shrink_to_fit();
+    g_currentMusic = -1;
+    g_loaderReady = false;
+    Mix_Quit();
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}

@@ -8,9 +8,10 @@ enum SoundKind : int { Midi = 0, Wave = 1, Stream = 2 };
 // Index of the sound playing as music, -1 when none.
 extern int g_currentMusic;
 
-// Opens the audio device. 0 on success, -1/-2/-3 on failure (every
-// LoadSound then returns -1 and the game runs silent; one line on stderr
-// says why). Music events are posted to window as WM_MEDIA_EVENT.
+// Opens the audio device. 0 on success; -1 without an audio driver, -2 when
+// the device cannot be opened, -3 without the MP3 decoder. On failure every
+// LoadSound returns -1 and the game runs silent; one line on stderr says why.
+// The end of a stream music is posted to window as WM_MEDIA_EVENT.
 int InitSound(HWND window);
 // Index of the registered sound, -1 without audio or when a ".mid" or ".wav"
 // file cannot be loaded. The same name gives the same index.
