@@ -20,5 +20,7 @@ public:
     ContactCallback onRemove = nullptr;
 
     // Runs inside the world step: the callbacks must not create or destroy bodies.
+    // onRemove hears of points lost while the pair still touches; a pair that
+    // stops touching altogether reports nothing.
     void PreSolve(b2Contact* contact, const b2Manifold* oldManifold) override;
 };

@@ -49,12 +49,17 @@ public:
     // Must not be called inside the world step.
     void DestroyDoomed();
     int SideOf(const b2Body* body) const;
-    // Takes a block out of play: from blocks to doomed.
+    // Takes a block out of play: from blocks to doomed. Safe inside the step.
     void TakeOutOfPlay(b2Body* body);
+    // One world step of speed/60 s, then blocks that left the world bounds
+    // (-100, -100)-(100, 100) are frozen where they are.
+    void StepWorld();
 
     // Contacts, chains and explosions (HandleContact is the world's onAdd)
     static void HandleContact(const ContactPoint* point);
     void ApplyBlast(float x, float y, float strength, float falloff, b2Body* body, std::int64_t blastKind);
+    // One blast for every block in play when the pass begins.
+    void BlastEveryBlock(float x, float y, float strength, float falloff, std::int64_t blastKind);
     void SplitGreyBlocks();
     void SpawnSpecialBlock();
     void TickBombs();
@@ -70,6 +75,8 @@ public:
     void DropGarbage(int count, int attacker, float size);
     void MeasureFill();
     void RunEndSequence();
+    // Replaces score.dat with the digits of score; false when it cannot be written.
+    bool WriteHighScore() const;
 
     // Match flow
     void SkipAhead();
@@ -135,8 +142,28 @@ public:
 // The match whose world reports contacts; set by Init, never cleared.
 extern Game* g_activeGame;
 
+// Per player, the clock time of the computer's last drop request. Process-wide
+// and never reset, so it carries over from one match to the next.
+extern std::uint32_t lastComputerDrop[2];
+
+// A block's kind lives in its one fixture's user data (low 32 bits).
+std::int64_t KindOf(const b2Body* body);
+void SetKind(b2Body* body, std::int64_t kind);
+constexpr int ColourOf(std::int64_t kind) { return static_cast<int>(kind & 0xFF); }
+// A big block reaches further than 2.0 from its centre of mass.
+bool IsBigBlock(const b2Body* body);
+// Whether the block is still in Game::blocks (TakeOutOfPlay clears this).
+bool IsInPlay(const b2Body* body);
+
+// A hash of every body's position and angle: the same match gives the same value.
+std::uint64_t HashBodies(const b2World& world);
+
 // The colour of each kind's low byte, 0..6.
 extern const std::uint32_t colourTable[7];
+
+// Whether the quit fade-out shows the scene in its current blink; shared by
+// every match of the run and never reset.
+extern bool quitBlinkOn;
 
 // Window position of the world point (x, y) for the match's final camera.
 struct ScreenPoint {

@@ -17,6 +17,8 @@ constexpr int DT_CENTER_VCENTER = 5;
 // Creates the fonts, middle first, then small, then large; only while
 // g_graphicsReady. A font that cannot be made stays null.
 void CreateFonts();
+// Frees the three fonts and their rendered strings; ReleaseGraphics calls it.
+void ReleaseFonts();
 // Draws text (lines split on "\n") inside rect with the format and ARGB
 // colour. Does nothing for a null font or without a device. Returns the
 // height of the text drawn, 0 when nothing was drawn.

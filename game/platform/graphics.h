@@ -65,3 +65,5 @@ void SpriteEnd();
 // Renderer draw calls issued since the last ResetDrawCallCount (for the benchmark).
 int DrawCallCount();
 void ResetDrawCallCount();
+// Called by the drawing files for each renderer call they make.
+void CountDrawCall();

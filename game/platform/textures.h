@@ -12,5 +12,11 @@ int LoadTexture(const char* fileName);
 // 1 when drawn, 0 without a device or for an index that names no texture.
 int DrawSprite(int index, D3DCOLOR colour, RECT dest, RECT src);
 
+// Draws the queued sprites now (SpriteEnd, lines and text do this first).
+// Without a device the queue is dropped.
+void FlushSprites();
+
 int TextureCount();
 int TextureCapacity();
+// Empties the table; only ReleaseGraphics calls it, so that tests start afresh.
+void ReleaseTextures();

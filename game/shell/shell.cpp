@@ -39,6 +39,14 @@ bool CreateMainWindow()
         std::fprintf(stderr, "TOVRENIX: cannot start the display: %s\n", SDL_GetError());
         return false;
     }
+    // With no display SDL falls back to drivers that show nothing; a game
+    // nobody can see must say so rather than run on unseen.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const bool invisible = driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
+    if (invisible && !SDL_getenv("SDL_VIDEODRIVER")) {
+        std::fprintf(stderr, "TOVRENIX: no display found (is DISPLAY or WAYLAND_DISPLAY set?)\n");
+        return false;
+    }
     SDL_Window* window = SDL_CreateWindow("TOVRENIX", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                                           SCREEN_WIDTH, SCREEN_HEIGHT, SDL_WINDOW_SHOWN);
     if (!window) {

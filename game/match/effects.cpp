@@ -1,0 +1,17 @@
+#include "common/settings/settings.h"
+#include "game/match/game.h"
+#include "game/platform/random.h"
+
+void Game::SpawnEffect(std::int64_t kind, float x, float y)
+{
+    for (int i = 0; i < g_settings.effectNum; ++i) {
+        // Four draws per bubble, in this order: speeds, then directions.
+        float vx = GameRand() / 32767.0f + 0.5f;
+        float vy = GameRand() / 32767.0f + 0.5f;
+        if (GameRand() % 2 == 0)
+            vx = -vx;
+        if (GameRand() % 2 == 0)
+            vy = -vy;
+        effects.push_back({x, y, 0.0f, vx, vy, 0.0f, 20, colourTable[kind]});
+    }
+}

@@ -1,0 +1,249 @@
+#include <set>
+
+#include "common/input/joystick.h"
+#include "common/input/virtual_keys.h"
+#include "game/match/tests/match_fixture.h"
+#include "game/platform/graphics.h"
+
+namespace {
+
+class MatchFlowTest : public MatchTest {
+protected:
+    void Stick(std::int32_t lY, WPARAM joystick = 0)
+    {
+        JoyState state;
+        state.lY = lY;
+        game->HandleMessage(nullptr, WM_USER, joystick, reinterpret_cast<LPARAM>(&state));
+    }
+
+    static constexpr WPARAM UP_KEY = 87;    // player 1's default W
+    static constexpr WPARAM DOWN_KEY = 40;  // player 2's default down arrow
+    static constexpr WPARAM NEXT_KEY = 13;  // player 2's default return
+};
+
+TEST_F(MatchFlowTest, StartOptionsFromKeysHeldAtInit)
+{
+    struct Case {
+        int mode;
+        std::initializer_list<int> keys;
+        std::int32_t blastPower;
+        bool triangles;
+        bool specials;
+        std::int32_t speed;
+        bool skip;
+    };
+    const Case cases[] = {
+        {TwoPlayers, {'4', '5'}, 1, false, true, 2, true},
+        {VersusComputer, {'1', '2', '3'}, 4, true, false, 1, false},
+        {SinglePlayer, {'1', '2', '3', '4', '5'}, 1, false, true, 1, false},
+        {Demo, {}, 1, false, true, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode);
+        Game& g = Start(c.mode, c.keys);
+        EXPECT_EQ(g.blastPower, c.blastPower);
+        EXPECT_EQ(g.triangleBlocks, c.triangles);
+        EXPECT_EQ(g.specialsEnabled, c.specials);
+        EXPECT_EQ(g.speed, c.speed);
+        EXPECT_EQ(g.skipToPressure, c.skip);
+        EXPECT_EQ(g.cpu[0], c.mode == Demo);
+        EXPECT_EQ(g.cpu[1], c.mode == Demo || c.mode == VersusComputer);
+        EXPECT_EQ(g.world->GetBodyCount(), 3);
+    }
+}
+
+TEST_F(MatchFlowTest, SpeedTwoStillMeetsEveryMarkOfTheTimeLine)
+{
+    Game& g = Start(TwoPlayers, {'4', '5'});
+    std::set<std::uint32_t> seen;
+    bool piecesAt300 = false;
+    while (g.frame < 3910) {
+        Updates(1);
+        seen.insert(g.frame);
+        EXPECT_EQ(g.frame % 2, 0u);
+        if (g.frame == 300)
+            piecesAt300 = g.held[0] && g.held[1];
+        if (g.frame == 120) {
+            EXPECT_FLOAT_EQ(g_camera.eye.z, -50.0f);
+        }
+    }
+    EXPECT_TRUE(seen.count(120) && seen.count(300) && seen.count(3900));
+    EXPECT_TRUE(piecesAt300);
+    // The jump: nothing between the first pieces and the pressure phase.
+    EXPECT_EQ(*seen.upper_bound(300), 3900u);
+    EXPECT_GT(g.floorBody->GetPosition().y, -20.0f);
+}
+
+TEST_F(MatchFlowTest, SkipAheadEndsTheIntroOrTheQuitWait)
+{
+    Game& g = Start(TwoPlayers, {'4'});
+    Updates(5);
+    g.HandleMessage(nullptr, WM_LBUTTONDOWN, 0, 0);
+    Updates(1);
+    EXPECT_EQ(g.frame, 120u);
+    EXPECT_FLOAT_EQ(g_camera.eye.z, -50.0f);
+
+    KeyDown('M');
+    EXPECT_EQ(g.quitFrame, 120);
+    Updates(1);
+    EXPECT_EQ(g_nextScene, NoScene);
+    KeyDown(NEXT_KEY);
+    Updates(1);
+    EXPECT_EQ(g_nextScene, MenuScene);
+    EXPECT_EQ(g_nextSceneArg, 0);
+}
+
+TEST_F(MatchFlowTest, QuitAsksForTheTitle120FramesLater)
+{
+    Start(TwoPlayers);
+    Updates(400);
+    KeyDown('M');
+    Updates(119);
+    EXPECT_EQ(g_nextScene, NoScene);
+    Updates(1);
+    EXPECT_EQ(g_nextScene, MenuScene);
+    EXPECT_EQ(g_nextSceneArg, 0);
+}
+
+TEST_F(MatchFlowTest, PauseFreezesTheWholeMatch)
+{
+    Game& g = Start(Demo);
+    Updates(700);
+    g.paused = true;
+    const std::uint32_t frame = g.frame;
+    const std::uint64_t hash = HashBodies(*g.world);
+    const std::uint32_t drop = g.lastDropFrame[0];
+    const float fill = g.fill[0];
+    Updates(200);
+    EXPECT_EQ(g.frame, frame);
+    EXPECT_EQ(HashBodies(*g.world), hash);
+    EXPECT_EQ(g.lastDropFrame[0], drop);
+    EXPECT_EQ(g.fill[0], fill);
+}
+
+TEST_F(MatchFlowTest, PausedMatchIgnoresRestartAndQuit)
+{
+    Game& g = Start(TwoPlayers);
+    Updates(400);
+    g.score = 10;
+    KeyDown(VK_F2);
+    ASSERT_TRUE(g.paused);
+    EXPECT_EQ(g.menuItem, Continue);
+    KeyDown(VK_F1);
+    KeyDown('M');
+    EXPECT_EQ(g.frame, 400u);
+    EXPECT_EQ(g.score, 10u);
+    EXPECT_EQ(g.quitFrame, 0);
+    KeyDown(VK_F2);
+    EXPECT_FALSE(g.paused);
+    KeyDown(VK_F1);
+    EXPECT_EQ(g.frame, 0u);
+    EXPECT_EQ(g.score, 0u);
+}
+
+TEST_F(MatchFlowTest, PauseMenuCursorKeepsItsLimitsAndRepeatGuard)
+{
+    Game& g = Start(TwoPlayers);
+    Updates(400);
+    KeyDown(VK_F2);
+    KeyDown(UP_KEY);  // already at the top
+    EXPECT_EQ(g.menuItem, Continue);
+    AdvanceManualClock(300);
+    KeyDown(DOWN_KEY);
+    EXPECT_EQ(g.menuItem, Retry);
+    AdvanceManualClock(299);
+    KeyDown(DOWN_KEY);  // within 300 ms of the last accepted move
+    EXPECT_EQ(g.menuItem, Retry);
+    AdvanceManualClock(1);
+    KeyDown(DOWN_KEY);
+    EXPECT_EQ(g.menuItem, ReturnToMainMenu);
+    AdvanceManualClock(300);
+    KeyDown(DOWN_KEY);
+    EXPECT_EQ(g.menuItem, ReturnToMainMenu);
+    // UP then DOWN within 300 ms: one move.
+    AdvanceManualClock(300);
+    KeyDown(UP_KEY);
+    KeyDown(DOWN_KEY);
+    EXPECT_EQ(g.menuItem, Retry);
+}
+
+TEST_F(MatchFlowTest, ResultMenuStopsAtRetryAndRunsTheChoice)
+{
+    g_settings.controlerMode[0] = Joystick1;
+    Game& g = Start(TwoPlayers);
+    g.frame = 1000;
+    g.score = 40;
+    g.level = 3;
+    g.fill[1] = 90.0f;
+    Updates(31);
+    ASSERT_TRUE(g.resultShown);
+    EXPECT_EQ(g.menuItem, Retry);
+    KeyDown(UP_KEY);
+    EXPECT_EQ(g.menuItem, Retry);
+    AdvanceManualClock(300);
+    Stick(-1000);  // stick up
+    EXPECT_EQ(g.menuItem, Retry);
+    Stick(1000);  // still inside the stick's own 300 ms
+    EXPECT_EQ(g.menuItem, Retry);
+    AdvanceManualClock(300);
+    Stick(1000);
+    EXPECT_EQ(g.menuItem, ReturnToMainMenu);
+    Stick(-1000, 1);  // a joystick nobody plays
+    EXPECT_EQ(g.menuItem, ReturnToMainMenu);
+
+    AdvanceManualClock(300);
+    KeyDown(UP_KEY);
+    KeyDown(NEXT_KEY);  // RETRY
+    EXPECT_EQ(g.frame, 0u);
+    EXPECT_EQ(g.score, 0u);
+    EXPECT_EQ(g.level, 1);
+    EXPECT_FALSE(g.resultShown);
+}
+
+TEST_F(MatchFlowTest, ReturnToMainMenuFromTheResult)
+{
+    Game& g = Start(VersusComputer);
+    g.frame = 1000;
+    g.fill[0] = 90.0f;
+    Updates(31);
+    AdvanceManualClock(300);
+    KeyDown(DOWN_KEY);
+    KeyDown(NEXT_KEY);
+    EXPECT_EQ(g.quitFrame, 1031);
+    KeyDown(NEXT_KEY);  // a choice during the quit does nothing
+    EXPECT_EQ(g.quitFrame, 1031);
+    Updates(120);
+    EXPECT_EQ(g_nextScene, MenuScene);
+}
+
+TEST_F(MatchFlowTest, DemoEndsOnAnyKeyAndNothingElse)
+{
+    Game& g = Start(Demo);
+    Updates(400);
+    g.score = 5;
+    KeyDown(VK_F1);
+    EXPECT_EQ(g.quitFrame, 400);
+    EXPECT_EQ(g.frame, 400u);
+    EXPECT_EQ(g.score, 5u);
+    KeyDown(VK_F2);
+    EXPECT_FALSE(g.paused);
+    g.HandleMessage(nullptr, WM_KEYDOWN, 3, 0 | JOYSTICK_MESSAGE_FLAG);
+    EXPECT_EQ(g.quitFrame, 400);
+}
+
+TEST_F(MatchFlowTest, SameSeedSameMatch)
+{
+    auto run = [&](std::uint32_t seed) {
+        SeedRandom(seed);
+        UseManualClock(0);
+        lastComputerDrop[0] = lastComputerDrop[1] = 0;
+        Game& g = Start(Demo);
+        Updates(1500);
+        return HashBodies(*g.world) ^ g.score;
+    };
+    const std::uint64_t first = run(3);
+    EXPECT_EQ(run(3), first);
+    EXPECT_NE(run(4), first);
+}
+
+}  // namespace

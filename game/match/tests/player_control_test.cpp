@@ -1,0 +1,136 @@
+#include <cmath>
+
+#include "common/input/joystick.h"
+#include "common/input/virtual_keys.h"
+#include "game/match/tests/match_fixture.h"
+
+namespace {
+
+class PlayerControlTest : public MatchTest {
+protected:
+    // A two-player match in play, each player holding a piece.
+    Game& Playing()
+    {
+        Game& g = Start(TwoPlayers);
+        Updates(300);
+        return g;
+    }
+};
+
+TEST_F(PlayerControlTest, KeysSetTheHeldPieceVelocity)
+{
+    const float diagonal = 40.0f / std::sqrt(2.0f);
+    struct Case {
+        const char* name;
+        std::initializer_list<int> keys;
+        b2Vec2 velocity;
+    };
+    // Player 1's default keys: A D W S, space.
+    const Case cases[] = {
+        {"nothing", {}, b2Vec2(0.0f, 0.0f)},
+        {"left", {'A'}, b2Vec2(-40.0f, 0.0f)},
+        {"left and right cancel", {'A', 'D'}, b2Vec2(0.0f, 0.0f)},
+        {"left and up", {'A', 'W'}, b2Vec2(-diagonal, diagonal)},
+        {"down and right", {'S', 'D'}, b2Vec2(diagonal, -diagonal)},
+        {"all four", {'A', 'D', 'W', 'S'}, b2Vec2(0.0f, 0.0f)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game& g = Playing();
+        g.held[0]->SetLinearVelocity(b2Vec2(3.0f, 3.0f));
+        for (int key : c.keys)
+            SetKeyState(key, true);
+        g.PlayerControl();
+        ResetKeyStates();
+        EXPECT_NEAR(g.held[0]->GetLinearVelocity().x, c.velocity.x, 1e-4f);
+        EXPECT_NEAR(g.held[0]->GetLinearVelocity().y, c.velocity.y, 1e-4f);
+    }
+}
+
+TEST_F(PlayerControlTest, HeldNextDropsOncePerThirtyFramesAndHoldsThePiece)
+{
+    Game& g = Playing();
+    SetKeyState(' ', true);
+    SetKeyState('A', true);
+    int placed = 0;
+    for (int i = 0; i <= 60; ++i) {
+        const std::size_t before = g.blocks.size();
+        g.PlayerControl();
+        placed += g.blocks.size() > before;
+        EXPECT_EQ(g.held[0]->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
+        ++g.frame;
+    }
+    EXPECT_EQ(placed, 2);
+}
+
+TEST_F(PlayerControlTest, ComputerHalfIgnoresTheDevices)
+{
+    Game& g = Start(VersusComputer);
+    Updates(300);
+    g.held[1]->SetLinearVelocity(b2Vec2(5.0f, 0.0f));
+    SetKeyState(VK_LEFT, true);
+    g.PlayerControl();
+    EXPECT_EQ(g.held[1]->GetLinearVelocity(), b2Vec2(5.0f, 0.0f));
+}
+
+TEST_F(PlayerControlTest, MouseSteersTowardsTheCursor)
+{
+    g_settings.controlerMode[0] = Mouse;
+    Game& g = Playing();
+    b2Body* piece = g.held[0];
+    // Client (392, 268) is the world point (0, 10).
+    SetCursorClientPos(392, 268);
+    piece->SetTransform(b2Vec2(-10.0f, 10.0f), 0.0f);
+    SetKeyState(VK_LBUTTON, true);
+    g.PlayerControl();
+    EXPECT_NEAR(piece->GetLinearVelocity().x, 40.0f, 1e-4f);
+    EXPECT_NEAR(piece->GetLinearVelocity().y, 0.0f, 1e-4f);
+
+    // Right on the piece's centre: no direction, the piece stands still.
+    piece->SetTransform(b2Vec2(0.0f, 10.0f), 0.0f);
+    g.PlayerControl();
+    EXPECT_EQ(piece->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
+
+    piece->SetTransform(b2Vec2(-10.0f, 10.0f), 0.0f);
+    SetKeyState(VK_LBUTTON, false);
+    g.PlayerControl();
+    EXPECT_EQ(piece->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
+
+    const std::size_t before = g.blocks.size();
+    g.frame += 30;
+    SetKeyState(VK_RBUTTON, true);
+    g.PlayerControl();
+    EXPECT_EQ(g.blocks.size(), before + 1);
+}
+
+TEST_F(PlayerControlTest, StickSteersOutsideItsDeadZone)
+{
+    struct Case {
+        std::int32_t lX;
+        std::int32_t lY;
+        b2Vec2 velocity;
+    };
+    const Case cases[] = {
+        {10, -10, b2Vec2(0.0f, 0.0f)},
+        {11, 0, b2Vec2(0.44f, 0.0f)},
+        {0, -500, b2Vec2(0.0f, 20.0f)},
+        {1000, 1000, b2Vec2(40.0f, -40.0f)},  // not normalised
+    };
+    g_settings.controlerMode[1] = Joystick2;
+    g_settings.useAxis[1] = true;
+    Game& g = Playing();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lX << ", " << c.lY);
+        JoyState state;
+        state.lX = c.lX;
+        state.lY = c.lY;
+        g.HandleMessage(nullptr, WM_USER, 1, reinterpret_cast<LPARAM>(&state));
+        EXPECT_NEAR(g.held[1]->GetLinearVelocity().x, c.velocity.x, 1e-5f);
+        EXPECT_NEAR(g.held[1]->GetLinearVelocity().y, c.velocity.y, 1e-5f);
+        // The keys of a stick player leave the stick's velocity alone.
+        g.PlayerControl();
+        EXPECT_NEAR(g.held[1]->GetLinearVelocity().x, c.velocity.x, 1e-5f);
+    }
+}
+
+}  // namespace
