@@ -60,6 +60,7 @@ class Picture:
         return sum(1 for y in range(top, bottom) for x in range(left, right) if test(self.pixel(x, y)))
 
     def bright(self, box, level=180):
+        # Outlines show half their colour (127 for white); text shows it whole.
         return self.count(box, lambda p: min(p) >= level)
 
     def coloured(self, box):
@@ -150,6 +151,11 @@ def audio_level(path):
     return sum(abs(s) for s in samples) / max(1, len(samples))
 
 
+def title_settled(picture):
+    """The block title and the item name where the camera comes to rest."""
+    return picture.bright(TITLE_BAND, 100) > 400 and picture.bright(NAME_BAND, 100) > 100
+
+
 class PlayTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -170,13 +176,12 @@ class PlayTest(unittest.TestCase):
     def test_survival_pause_music_and_escape(self):
         workdir = self.workdir()
         game = Game(self.display, workdir, "survival")
-        title = game.wait_for("title", lambda p: p.bright(TITLE_BAND) > 400, 15)
-        self.assertGreater(title.bright(NAME_BAND), 100, "no item name in " + title.path)
+        game.wait_for("title", title_settled, 15)
 
         game.key("Down")
         time.sleep(1.5)  # the menu takes one move per 30 frames
         game.key("Down")
-        game.wait_for("survival-chosen", lambda p: p.bright(SURVIVAL_LEFT_END) > 40, 5)
+        game.wait_for("survival-chosen", lambda p: p.bright(SURVIVAL_LEFT_END, 100) > 40, 5)
         game.key("space")
         # The menu's fade, then the match's intro and countdown: play begins
         # when the first piece appears in the left half.
@@ -214,7 +219,7 @@ class PlayTest(unittest.TestCase):
 
     def test_exit_item_ends_the_program(self):
         game = Game(self.display, self.workdir(), "exit")
-        game.wait_for("title", lambda p: p.bright(TITLE_BAND) > 400, 15)
+        game.wait_for("title", title_settled, 15)
         game.key("Up")  # from VS2P up to EXIT
         time.sleep(1.0)
         game.shot("exit-chosen")
