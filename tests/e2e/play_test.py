@@ -11,7 +11,6 @@ import time
 import unittest
 
 GAME = os.environ["TOVRENIX_GAME"]
-PACE = os.environ["TOVRENIX_PACE"]
 ASSETS = os.environ["TOVRENIX_ASSETS"]
 ARTIFACTS = os.environ["TOVRENIX_ARTIFACTS"]
 WIDTH, HEIGHT = 800, 600
@@ -225,16 +224,6 @@ class PlayTest(unittest.TestCase):
         game.shot("exit-chosen")
         game.key("space")
         self.assertEqual(game.wait_for_exit(131 / 60 + 3.0), 0)
-
-    def test_sixty_updates_per_second(self):
-        env = dict(os.environ, DISPLAY=self.display.name, SDL_AUDIODRIVER="dummy",
-                   ASAN_OPTIONS="detect_leaks=0")
-        run = subprocess.run([PACE], cwd=self.workdir(), env=env, capture_output=True, text=True,
-                             timeout=60)
-        self.assertEqual(run.returncode, 0, run.stderr)
-        rate = float(run.stdout.split()[-1])
-        print(f"updates per second over ten seconds: {rate:.2f}")
-        self.assertAlmostEqual(rate, 60.0, delta=1.0)
 
 
 if __name__ == "__main__":

@@ -1,0 +1,172 @@
+#include "settings_tool/key_state.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <array>
+#include <utility>
+
+#include "common/input/virtual_keys.h"
+
+namespace {
+
+constexpr int KEY_CODE_COUNT = 256;
+// X11 and Wayland key codes are the Linux evdev codes plus 8.
+constexpr quint32 EVDEV_OFFSET = 8;
+constexpr std::uint16_t DOWN_BIT = 0x8000;
+constexpr std::uint16_t PRESSED_BIT = 0x0001;
+
+std::array<bool, KEY_CODE_COUNT> keyDown{};
+std::array<bool, KEY_CODE_COUNT> pressedSinceQuery{};
+std::function<void()> holdCallback;
+bool holding = false;
+
+bool IsKeyCode(int vk) { return vk > 0 && vk < KEY_CODE_COUNT; }
+
+void Press(int vk)
+{
+    if (!IsKeyCode(vk))
+        return;
+    keyDown[vk] = true;
+    pressedSinceQuery[vk] = true;
+}
+
+void Release(int vk)
+{
+    if (IsKeyCode(vk))
+        keyDown[vk] = false;
+}
+
+int VirtualKeyOf(const QKeyEvent& event)
+{
+    if (event.nativeScanCode() > EVDEV_OFFSET) {
+        if (const int vk = VirtualKeyFromEvdev(static_cast<int>(event.nativeScanCode() - EVDEV_OFFSET)))
+            return vk;
+    }
+    return VirtualKeyFromQtKey(event.key());
+}
+
+int VirtualKeyOf(Qt::MouseButton button)
+{
+    switch (button) {
+    case Qt::LeftButton: return VK_LBUTTON;
+    case Qt::RightButton: return VK_RBUTTON;
+    case Qt::MiddleButton: return VK_MBUTTON;
+    case Qt::BackButton: return 0x05;     // VK_XBUTTON1
+    case Qt::ForwardButton: return 0x06;  // VK_XBUTTON2
+    default: return 0;
+    }
+}
+
+// Records the event; true when it is keyboard or mouse input. An event seen
+// again on its way up to the parent widgets only records the same state again.
+bool Record(const QEvent& event)
+{
+    switch (event.type()) {
+    case QEvent::KeyPress:
+        Press(VirtualKeyOf(static_cast<const QKeyEvent&>(event)));
+        return true;
+    case QEvent::KeyRelease: {
+        // Auto-repeat sends a release and a press for a key still held.
+        const auto& key = static_cast<const QKeyEvent&>(event);
+        if (!key.isAutoRepeat())
+            Release(VirtualKeyOf(key));
+        return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        Press(VirtualKeyOf(static_cast<const QMouseEvent&>(event).button()));
+        return true;
+    case QEvent::MouseButtonRelease:
+        Release(VirtualKeyOf(static_cast<const QMouseEvent&>(event).button()));
+        return true;
+    case QEvent::ShortcutOverride:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+        return true;
+    case QEvent::ApplicationStateChange:
+        // Releases that happen while another program has the keyboard never
+        // arrive; a key left down here would stall every later capture.
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            keyDown.fill(false);
+        return false;
+    default:
+        return false;
+    }
+}
+
+class KeyTracker : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (!Record(*event) || !holding)
+            return false;
+        holdCallback();
+        return true;
+    }
+};
+
+}  // namespace
+
+void StartKeyTracking()
+{
+    static KeyTracker* tracker = nullptr;
+    if (tracker)
+        return;
+    tracker = new KeyTracker(qApp);
+    qApp->installEventFilter(tracker);
+}
+
+std::uint16_t GetAsyncKeyState(int vk)
+{
+    if (vk < 0 || vk >= KEY_CODE_COUNT)
+        return 0;
+    const std::uint16_t state = (keyDown[vk] ? DOWN_BIT : 0) | (pressedSinceQuery[vk] ? PRESSED_BIT : 0);
+    pressedSinceQuery[vk] = false;
+    return state;
+}
+
+int VirtualKeyFromQtKey(int qtKey)
+{
+    // Letters and digits share their codes with Qt's.
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return qtKey;
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return VK_F1 + (qtKey - Qt::Key_F1);
+    static constexpr std::pair<int, int> keys[] = {
+        {Qt::Key_Space, VK_SPACE},      {Qt::Key_Return, VK_RETURN},    {Qt::Key_Enter, VK_RETURN},
+        {Qt::Key_Escape, VK_ESCAPE},    {Qt::Key_Tab, VK_TAB},          {Qt::Key_Backtab, VK_TAB},
+        {Qt::Key_Backspace, VK_BACK},   {Qt::Key_Shift, VK_SHIFT},      {Qt::Key_Control, VK_CONTROL},
+        {Qt::Key_Alt, VK_MENU},         {Qt::Key_AltGr, VK_MENU},       {Qt::Key_Meta, 0x5B},
+        {Qt::Key_Menu, 0x5D},           {Qt::Key_Left, VK_LEFT},        {Qt::Key_Up, VK_UP},
+        {Qt::Key_Right, VK_RIGHT},      {Qt::Key_Down, VK_DOWN},        {Qt::Key_PageUp, VK_PRIOR},
+        {Qt::Key_PageDown, VK_NEXT},    {Qt::Key_End, VK_END},          {Qt::Key_Home, VK_HOME},
+        {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},    {Qt::Key_Print, VK_SNAPSHOT},
+        {Qt::Key_Pause, VK_PAUSE},      {Qt::Key_CapsLock, VK_CAPITAL}, {Qt::Key_NumLock, VK_NUMLOCK},
+        {Qt::Key_ScrollLock, VK_SCROLL},
+        // The punctuation keys of a US layout, by their OEM codes.
+        {Qt::Key_Semicolon, 0xBA},      {Qt::Key_Equal, 0xBB},          {Qt::Key_Comma, 0xBC},
+        {Qt::Key_Minus, 0xBD},          {Qt::Key_Period, 0xBE},         {Qt::Key_Slash, 0xBF},
+        {Qt::Key_QuoteLeft, 0xC0},      {Qt::Key_BracketLeft, 0xDB},    {Qt::Key_Backslash, 0xDC},
+        {Qt::Key_BracketRight, 0xDD},   {Qt::Key_Apostrophe, 0xDE},
+    };
+    for (const auto& [key, vk] : keys)
+        if (key == qtKey)
+            return vk;
+    return 0;
+}
+
+UserInputHold::UserInputHold(std::function<void()> onInput)
+{
+    holdCallback = std::move(onInput);
+    holding = true;
+}
+
+UserInputHold::~UserInputHold()
+{
+    holding = false;
+    holdCallback = nullptr;
+}
