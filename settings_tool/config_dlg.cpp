@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "common/input/joystick.h"
+#include "common/input/virtual_keys.h"
 #include "settings_tool/key_state.h"
 
 namespace {
