@@ -65,6 +65,12 @@ void ReadKeySettings(SettingsFile& file, unsigned joystickCount) {
     }
 }
 
+int PlayerOfJoystick(std::int64_t joystick) {
+    if (g_settings.controlerMode[1] == joystick) return 1;
+    if (g_settings.controlerMode[0] == joystick) return 0;
+    return -1;
+}
+
 void ReadPhysicsSettings(SettingsFile& file) {
     if (!file.IsOpen()) return;
     StoreNumber(g_settings.iterations, ReadPhysicsSection(file).iterations);

@@ -25,3 +25,7 @@ struct Settings {
 
 // The process-wide record; owned by settings.cpp.
 extern Settings g_settings;
+
+// The player whose device is joystick number `joystick`: player 2 if his
+// controlerMode names it, else player 1 if his does, else -1.
+int PlayerOfJoystick(std::int64_t joystick);

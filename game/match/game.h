@@ -150,6 +150,14 @@ extern std::uint32_t lastComputerDrop[2];
 std::int64_t KindOf(const b2Body* body);
 void SetKind(b2Body* body, std::int64_t kind);
 constexpr int ColourOf(std::int64_t kind) { return static_cast<int>(kind & 0xFF); }
+// What a chain is worth when it settles: `cleared` blocks, `hits` made by the
+// held piece, `kinds` the bit set of cleared colours. Points wrap as 32-bit
+// arithmetic does; the attack follows from them. Nothing for one or two blocks.
+struct ChainScore {
+    std::int32_t points;
+    std::int32_t attack;
+};
+ChainScore ChainValue(std::int32_t cleared, std::int32_t hits, std::uint32_t kinds);
 // A big block reaches further than 2.0 from its centre of mass.
 bool IsBigBlock(const b2Body* body);
 // Whether the block is still in Game::blocks (TakeOutOfPlay clears this).

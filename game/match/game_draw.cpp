@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -48,14 +47,7 @@ void DrawDarkening(const Game& game)
 // The attack the side's running chain would add if it settled now.
 std::int32_t PendingAttack(const Game& game, int side)
 {
-    if (game.clearedCount[side] < 3) {
-        return 0;
-    }
-    const int n = std::bit_width(game.clearedKinds[side]);
-    const std::uint32_t bonus = n == 0 ? 3u : n == 1 ? 0u : 3u << (n - 1);
-    const std::uint32_t d = 16u * static_cast<std::uint32_t>(game.hitCount[side]) + bonus;
-    const auto points = static_cast<std::int32_t>(static_cast<std::uint32_t>(game.clearedCount[side]) * d * 10u);
-    return points / 350;
+    return ChainValue(game.clearedCount[side], game.hitCount[side], game.clearedKinds[side]).attack;
 }
 
 // A column of `count` squares below the centre y; a long column is drawn

@@ -24,17 +24,6 @@ constexpr std::int32_t STICK_MENU_THRESHOLD = 200;
 std::uint32_t keyRepeatTime = 0;
 std::uint32_t axisRepeatTime = 0;
 
-// The player a joystick belongs to (player 2 first), -1 for none.
-int PlayerOfJoystick(WPARAM joystick)
-{
-    const auto j = static_cast<std::int32_t>(joystick);
-    if (g_settings.controlerMode[1] == j)
-        return 1;
-    if (g_settings.controlerMode[0] == j)
-        return 0;
-    return -1;
-}
-
 // Takes the repeat guard: true when 300 ms passed since the last accepted move.
 bool PassRepeatGuard(std::uint32_t& lastTime)
 {
@@ -125,7 +114,7 @@ LRESULT Game::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         }
         const bool fromJoystick = (lParam & JOYSTICK_MESSAGE_FLAG) != 0;
-        const int joyPlayer = fromJoystick ? PlayerOfJoystick(static_cast<WPARAM>(lParam & ~JOYSTICK_MESSAGE_FLAG)) : -1;
+        const int joyPlayer = fromJoystick ? PlayerOfJoystick(lParam & ~JOYSTICK_MESSAGE_FLAG) : -1;
         auto is = [&](Action action) {
             if (fromJoystick)
                 return joyPlayer >= 0 && wParam == static_cast<WPARAM>(g_settings.joyButton[joyPlayer][action]);
@@ -177,7 +166,7 @@ LRESULT Game::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam)
     }
 
     if (message == WM_USER) {
-        const int player = PlayerOfJoystick(wParam);
+        const int player = PlayerOfJoystick(static_cast<std::int64_t>(wParam));
         if (player < 0)
             return 0;
         const auto& state = *reinterpret_cast<const JoyState*>(lParam);

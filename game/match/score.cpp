@@ -21,27 +21,28 @@ constexpr float TARGET_AREA = 618.5f;
 constexpr const char* HIGH_SCORE_FILE = "score.dat";
 constexpr const char* HIGH_SCORE_TEMP = "score.dat.tmp";
 
-// The chain's points, wrapping as 32-bit arithmetic does.
-std::int32_t ChainPoints(std::int32_t cleared, std::int32_t hits, std::uint32_t kinds)
+}  // namespace
+
+ChainScore ChainValue(std::int32_t cleared, std::int32_t hits, std::uint32_t kinds)
 {
+    // A chain of one or two blocks scores nothing.
+    if (cleared < 3)
+        return {0, 0};
     const int n = std::bit_width(kinds);
     const std::uint32_t bonus = n == 0 ? 3u : n == 1 ? 0u : 3u << (n - 1);
     const std::uint32_t d = 16u * static_cast<std::uint32_t>(hits) + bonus;
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(cleared) * d * 10u);
+    // Wraps as 32-bit arithmetic does.
+    const auto points = static_cast<std::int32_t>(static_cast<std::uint32_t>(cleared) * d * 10u);
+    return {points, points / 350};
 }
-
-}  // namespace
 
 void Game::SettleChain(int side)
 {
     if (clearedCount[side] != 0)
         lastChain[side] = clearedCount[side];
-    // A chain of one or two blocks scores nothing.
-    if (clearedCount[side] >= 3) {
-        const std::int32_t points = ChainPoints(clearedCount[side], hitCount[side], clearedKinds[side]);
-        score += static_cast<std::uint32_t>(points);
-        attack[side] += points / 350;
-    }
+    const ChainScore value = ChainValue(clearedCount[side], hitCount[side], clearedKinds[side]);
+    score += static_cast<std::uint32_t>(value.points);
+    attack[side] += value.attack;
     clearedCount[side] = 0;
     hitCount[side] = 0;
     clearedKinds[side] = 0;

@@ -26,16 +26,6 @@ constexpr float FALLEN_Y = -20.0f;
 constexpr float WORLD_LIMIT = 100.0f;
 constexpr std::int32_t STICK_DEAD_ZONE = 100;
 
-// The player whose controller is joystick j: player 2 first, -1 for none.
-int PlayerOfJoystick(WPARAM joystick)
-{
-    for (int p = 1; p >= 0; --p) {
-        if (g_settings.controlerMode[p] >= 0 && static_cast<WPARAM>(g_settings.controlerMode[p]) == joystick)
-            return p;
-    }
-    return -1;
-}
-
 // Whether a key-down message is the action's key of either player or, from
 // a joystick, the action's button of that joystick's player.
 bool IsAction(Action action, WPARAM wParam, int joystickPlayer, bool fromJoystick)
@@ -225,7 +215,7 @@ LRESULT Menu::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_KEYDOWN: {
         lastInputFrame = frame;
         const bool fromJoystick = (lParam & JOYSTICK_MESSAGE_FLAG) != 0;
-        const int player = fromJoystick ? PlayerOfJoystick(static_cast<WPARAM>(lParam & ~JOYSTICK_MESSAGE_FLAG)) : -1;
+        const int player = fromJoystick ? PlayerOfJoystick(lParam & ~JOYSTICK_MESSAGE_FLAG) : -1;
         if (fromJoystick && player < 0)
             break;
         if (IsAction(UP, wParam, player, fromJoystick))
@@ -250,7 +240,7 @@ LRESULT Menu::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         break;
     }
     case WM_USER: {
-        const int player = PlayerOfJoystick(wParam);
+        const int player = PlayerOfJoystick(static_cast<std::int64_t>(wParam));
         if (player < 0 || !g_settings.useAxis[player])
             break;
         const JoyState* state = reinterpret_cast<const JoyState*>(lParam);

@@ -13,8 +13,8 @@ bool g_thickLines = true;
 
 namespace {
 
-// Every queued line is a one-pixel-wide quad; a frame's lines go to the
-// renderer in one call.
+// Every queued line is a quad one pixel across its major axis; a frame's
+// lines go to the renderer in one call.
 std::vector<SDL_Vertex> g_vertices;
 std::vector<int> g_indices;
 
@@ -101,13 +101,14 @@ bool Project(const glm::mat4& toClip, const glm::vec3& p, const glm::vec3& q, Sc
     return Distance(out.from, out.to) >= 1e-4f;
 }
 
-// Half a pixel across the segment, to the left of its direction.
+// Half a pixel across the segment's major axis: a line lights one pixel per
+// step along that axis whatever its slope, so a diagonal is no heavier than
+// a level line.
 SDL_FPoint HalfPixelAcross(const ScreenSegment& s)
 {
     const float dx = s.to.x - s.from.x;
     const float dy = s.to.y - s.from.y;
-    const float length = std::hypot(dx, dy);
-    return {-dy / length * 0.5f, dx / length * 0.5f};
+    return std::abs(dx) >= std::abs(dy) ? SDL_FPoint{0.0f, 0.5f} : SDL_FPoint{0.5f, 0.0f};
 }
 
 SDL_FPoint Add(SDL_FPoint a, SDL_FPoint b, float scale) { return {a.x + b.x * scale, a.y + b.y * scale}; }
@@ -123,7 +124,6 @@ void QueueQuad(SDL_Color shade, SDL_FPoint a, SDL_FPoint b, SDL_FPoint c, SDL_FP
     }
 }
 
-// A one-pixel-wide line.
 void QueueSegment(const glm::mat4& toClip, SDL_Color shade, const glm::vec3& p, const glm::vec3& q)
 {
     ScreenSegment s;
@@ -133,32 +133,6 @@ void QueueSegment(const glm::mat4& toClip, SDL_Color shade, const glm::vec3& p, 
     const SDL_FPoint across = HalfPixelAcross(s);
     QueueQuad(shade, Add(s.from, across, 1.0f), Add(s.from, across, -1.0f), Add(s.to, across, -1.0f),
               Add(s.to, across, 1.0f));
-}
-
-// Three lines, at p-q and offset either side of it. Opaque lines no more
-// than a pixel apart cover exactly the band between the outer two, which is
-// one quad instead of three; translucent ones blend each on its own, and
-// lines further apart (near the eye) leave gaps.
-void QueueThreeLines(const glm::mat4& toClip, SDL_Color shade, const glm::vec3& p, const glm::vec3& q,
-                     const glm::vec3& offset)
-{
-    ScreenSegment plus;
-    ScreenSegment minus;
-    if (shade.a != 255 || !Project(toClip, p + offset, q + offset, plus) ||
-        !Project(toClip, p - offset, q - offset, minus) || Distance(plus.from, minus.from) > 2.0f ||
-        Distance(plus.to, minus.to) > 2.0f) {
-        QueueSegment(toClip, shade, p, q);
-        QueueSegment(toClip, shade, p + offset, q + offset);
-        QueueSegment(toClip, shade, p - offset, q - offset);
-        return;
-    }
-    SDL_FPoint out = HalfPixelAcross(plus);
-    // Outward on the plus side.
-    if (out.x * (plus.from.x - minus.from.x) + out.y * (plus.from.y - minus.from.y) < 0.0f) {
-        out = {-out.x, -out.y};
-    }
-    QueueQuad(shade, Add(plus.from, out, 1.0f), Add(minus.from, out, -1.0f), Add(minus.to, out, -1.0f),
-              Add(plus.to, out, 1.0f));
 }
 
 glm::vec3 NormalizeOrZero(const glm::vec3& v)
@@ -187,7 +161,10 @@ int DrawLine(D3DCOLOR colour, float x0, float y0, float z0, float x1, float y1, 
     // k grows with the distance from the eye.
     const float k = glm::length(g_camera.eye - (p + q) * 0.5f) / 50.0f;
     const glm::vec3 across = NormalizeOrZero(glm::cross(q - p, g_camera.target - g_camera.eye));
-    QueueThreeLines(toClip, shade, p, q, across * (0.04f * k));
+    const glm::vec3 offset = across * (0.04f * k);
+    QueueSegment(toClip, shade, p, q);
+    QueueSegment(toClip, shade, p + offset, q + offset);
+    QueueSegment(toClip, shade, p - offset, q - offset);
     return 1;
 }
 

@@ -190,5 +190,7 @@ int main(int argc, char** argv)
                 game.score, game.level, game.gameOverFrame, game.resultShown ? "true" : "false", matches,
                 static_cast<unsigned long long>(HashBodies(*game.world)),
                 options.updates > 0 ? seconds * 1e6 / static_cast<double>(options.updates) : 0.0);
+    if (drawing)
+        ReleaseGraphics();
     return allSaved ? 0 : 1;
 }

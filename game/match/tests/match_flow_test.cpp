@@ -216,6 +216,78 @@ TEST_F(MatchFlowTest, ReturnToMainMenuFromTheResult)
     EXPECT_EQ(g_nextScene, MenuScene);
 }
 
+// A joystick's buttons are read as the buttons of the player it belongs to,
+// player 2 first; a joystick nobody plays does nothing.
+TEST_F(MatchFlowTest, JoystickButtonsActForTheirPlayer)
+{
+    struct Case {
+        const char* name;
+        std::int32_t modeLeft;
+        std::int32_t modeRight;
+        WPARAM joystick;
+        WPARAM button;
+        std::int32_t menuItem;  // after the press, from CONTINUE in the pause menu
+    };
+    constexpr WPARAM LEFT_DOWN = 13;
+    constexpr WPARAM RIGHT_DOWN = 3;
+    const Case cases[] = {
+        {"player 2's DOWN", Joystick1, Joystick2, 1, RIGHT_DOWN, Retry},
+        {"player 2's button on player 1's joystick", Joystick1, Joystick2, 0, RIGHT_DOWN, Continue},
+        {"player 1's DOWN", Joystick1, Joystick2, 0, LEFT_DOWN, Retry},
+        {"a shared joystick is player 2's", Joystick1, Joystick1, 0, LEFT_DOWN, Continue},
+        {"a shared joystick with player 2's DOWN", Joystick1, Joystick1, 0, RIGHT_DOWN, Retry},
+        {"nobody's joystick", Keyboard, Keyboard, 0, RIGHT_DOWN, Continue},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_settings.controlerMode[0] = c.modeLeft;
+        g_settings.controlerMode[1] = c.modeRight;
+        g_settings.joyButton[0][DOWN] = static_cast<std::int32_t>(LEFT_DOWN);
+        Game& g = Start(TwoPlayers);
+        Updates(400);
+        KeyDown(VK_F2);
+        AdvanceManualClock(300);
+        g.HandleMessage(nullptr, WM_KEYDOWN, c.button, static_cast<LPARAM>(c.joystick) | JOYSTICK_MESSAGE_FLAG);
+        EXPECT_EQ(g.menuItem, c.menuItem);
+    }
+
+    // Outside the menus only NEXT acts: it ends the intro.
+    g_settings.controlerMode[0] = Joystick1;
+    g_settings.controlerMode[1] = Keyboard;
+    Game& g = Start(TwoPlayers);
+    Updates(10);
+    g.HandleMessage(nullptr, WM_KEYDOWN, VK_F2, JOYSTICK_MESSAGE_FLAG);
+    EXPECT_FALSE(g.paused);
+    g.HandleMessage(nullptr, WM_KEYDOWN, 4, JOYSTICK_MESSAGE_FLAG);
+    Updates(1);
+    EXPECT_EQ(g.frame, 120u);
+}
+
+// F2 opens the pause menu over the result; CONTINUE goes back to the result
+// with the cursor left at 2, where NEXT chooses nothing.
+TEST_F(MatchFlowTest, PauseOverTheResultMenu)
+{
+    Game& g = Start(TwoPlayers);
+    g.frame = 1000;
+    g.fill[1] = 90.0f;
+    Updates(31);
+    ASSERT_TRUE(g.resultShown);
+    KeyDown(VK_F2);
+    EXPECT_EQ(g.menuItem, Continue);
+    KeyDown(NEXT_KEY);
+    EXPECT_FALSE(g.paused);
+    EXPECT_EQ(g.menuItem, Continue);
+    KeyDown(NEXT_KEY);
+    EXPECT_EQ(g.frame, 1031u);
+    EXPECT_EQ(g.quitFrame, 0);
+    AdvanceManualClock(300);
+    KeyDown(UP_KEY);
+    EXPECT_EQ(g.menuItem, Continue);
+    AdvanceManualClock(300);
+    KeyDown(DOWN_KEY);
+    EXPECT_EQ(g.menuItem, Retry);
+}
+
 TEST_F(MatchFlowTest, DemoEndsOnAnyKeyAndNothingElse)
 {
     Game& g = Start(Demo);

@@ -49,6 +49,30 @@ TEST_F(LinesTest, LineShowsHalfItsColourOnThePixelsItProjectsTo)
     EXPECT_EQ(cyan.b, 128);
 }
 
+TEST_F(LinesTest, LineLightsOnePixelPerStepAlongItsMajorAxisAtAnySlope)
+{
+    // A diagonal is as light as a level line: one pixel per column (or per
+    // row when steep), not a band a pixel wide across the slope.
+    const struct {
+        float dx;
+        float dy;
+    } slopes[] = {{10, 10}, {10, -10}, {10, 4}, {7, 2.1f}, {3, 10}, {1.3f, 25}, {16, -25}};
+    for (const auto& s : slopes) {
+        ClearScene(0);
+        DrawLine(0xFFFFFFFF, -5.13f, 3.3f, 0, -5.13f + s.dx, 3.3f + s.dy, 0);
+        EndScene();
+        const RECT ink = InkBounds();
+        const bool steep = ink.bottom - ink.top > ink.right - ink.left;
+        const int first = steep ? ink.top : ink.left;
+        const int last = steep ? ink.bottom : ink.right;
+        // The end pixels aside.
+        for (int step = first + 1; step < last - 1; ++step) {
+            const RECT across = steep ? RECT{0, step, SCREEN_WIDTH, step + 1} : RECT{step, 0, step + 1, SCREEN_HEIGHT};
+            ASSERT_EQ(CountInk(across), 1) << s.dx << "/" << s.dy << " at " << step;
+        }
+    }
+}
+
 TEST_F(LinesTest, HalfTransparentLineBlendsOverWhatIsBehind)
 {
     DrawLine(0xFFFFFFFF, -5, 10, 0, 5, 10, 0);
