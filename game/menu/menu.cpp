@@ -200,13 +200,14 @@ void Menu::CarryOutChoice()
     g_nextScene = GameScene;
 }
 
-void Menu::MoveSelection(int step)
+bool Menu::MoveSelection(int step)
 {
     if (chosenFrame != 0 || frame - lastMoveFrame < MOVE_GUARD)
-        return;
+        return false;
     lastMoveFrame = frame;
     SelectItem(item + step);
     PlaySound(false, selectSound);
+    return true;
 }
 
 LRESULT Menu::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -218,11 +219,13 @@ LRESULT Menu::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         const int player = fromJoystick ? PlayerOfJoystick(lParam & ~JOYSTICK_MESSAGE_FLAG) : -1;
         if (fromJoystick && player < 0)
             break;
-        if (IsAction(UP, wParam, player, fromJoystick))
-            MoveSelection(-1);
-        else if (IsAction(DOWN, wParam, player, fromJoystick))
-            MoveSelection(+1);
-        else if (IsAction(NEXT, wParam, player, fromJoystick))
+        // One key may stand for several actions (one player's UP, the other's
+        // NEXT); each is checked in turn, and a refused move ends the message.
+        if (IsAction(UP, wParam, player, fromJoystick) && !MoveSelection(-1))
+            break;
+        if (IsAction(DOWN, wParam, player, fromJoystick) && !MoveSelection(+1))
+            break;
+        if (IsAction(NEXT, wParam, player, fromJoystick))
             Confirm();
         break;
     }

@@ -76,7 +76,8 @@ private:
     // Replaces every name block by a movable block of newKind raised above
     // it and thrown up and outwards.
     void BurstName(std::int64_t newKind, float sideImpulse, float upImpulse);
-    void MoveSelection(int step);
+    // False when the move is refused (after a choice, or too soon after the last).
+    bool MoveSelection(int step);
     void FreezeEscapedBlocks();
     void CarryOutChoice();
 };

@@ -324,6 +324,24 @@ TEST_F(MenuTest, UpAndDownAreIgnoredAfterAChoice)
     EXPECT_EQ(menu->item, 0);
 }
 
+TEST_F(MenuTest, KeyOfTwoActionsMovesThenConfirmsUnlessTheMoveIsRefused)
+{
+    g_settings.keyCode[1][NEXT] = static_cast<std::int32_t>(P1_UP);
+    RunToSelection();
+    Press(P1_UP);
+    EXPECT_EQ(menu->item, 3);
+    EXPECT_NE(menu->chosenFrame, 0u) << "an accepted move goes on to the other player's NEXT";
+
+    StartAfresh();
+    g_settings.keyCode[1][NEXT] = static_cast<std::int32_t>(P1_UP);
+    RunToSelection();
+    Press(P1_DOWN);
+    RunFrames(10);
+    Press(P1_UP);
+    EXPECT_EQ(menu->item, 1);
+    EXPECT_EQ(menu->chosenFrame, 0u) << "a move refused by the guard ends the message";
+}
+
 TEST_F(MenuTest, JoystickButtonsCountOnlyForTheJoysticksPlayer)
 {
     struct Case {
