@@ -18,6 +18,9 @@ constexpr std::uint16_t DOWN_BIT = 0x8000;
 constexpr std::uint16_t PRESSED_BIT = 0x0001;
 
 std::array<bool, KEY_CODE_COUNT> keyDown{};
+// Physical keys held, by native scan code: a code of two keys (either Shift)
+// stays down while one of them is.
+std::array<bool, 768> physicalDown{};
 std::array<bool, KEY_CODE_COUNT> pressedSinceQuery{};
 std::function<void()> holdCallback;
 bool holding = false;
@@ -59,19 +62,43 @@ int VirtualKeyOf(Qt::MouseButton button)
     }
 }
 
+bool AnyPhysicalKeyHeld(int vk)
+{
+    for (quint32 native = EVDEV_OFFSET + 1; native < physicalDown.size(); ++native)
+        if (physicalDown[native] && VirtualKeyFromEvdev(static_cast<int>(native - EVDEV_OFFSET)) == vk)
+            return true;
+    return false;
+}
+
+void PressKey(const QKeyEvent& key)
+{
+    if (key.nativeScanCode() < physicalDown.size())
+        physicalDown[key.nativeScanCode()] = true;
+    Press(VirtualKeyOf(key));
+}
+
+void ReleaseKey(const QKeyEvent& key)
+{
+    if (key.nativeScanCode() < physicalDown.size())
+        physicalDown[key.nativeScanCode()] = false;
+    const int vk = VirtualKeyOf(key);
+    if (!AnyPhysicalKeyHeld(vk))
+        Release(vk);
+}
+
 // Records the event; true when it is keyboard or mouse input. An event seen
 // again on its way up to the parent widgets only records the same state again.
 bool Record(const QEvent& event)
 {
     switch (event.type()) {
     case QEvent::KeyPress:
-        Press(VirtualKeyOf(static_cast<const QKeyEvent&>(event)));
+        PressKey(static_cast<const QKeyEvent&>(event));
         return true;
     case QEvent::KeyRelease: {
         // Auto-repeat sends a release and a press for a key still held.
         const auto& key = static_cast<const QKeyEvent&>(event);
         if (!key.isAutoRepeat())
-            Release(VirtualKeyOf(key));
+            ReleaseKey(key);
         return true;
     }
     case QEvent::MouseButtonPress:
@@ -88,8 +115,10 @@ bool Record(const QEvent& event)
     case QEvent::ApplicationStateChange:
         // Releases that happen while another program has the keyboard never
         // arrive; a key left down here would stall every later capture.
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
             keyDown.fill(false);
+            physicalDown.fill(false);
+        }
         return false;
     default:
         return false;

@@ -26,6 +26,10 @@ struct Settings {
 // The process-wide record; owned by settings.cpp.
 extern Settings g_settings;
 
+// The solver's iteration count as each world step takes it: the setting cut to
+// a 16-bit signed count, so 65546 runs 10 and 40000 (negative) runs none.
+inline std::int16_t StepIterations() { return static_cast<std::int16_t>(g_settings.iterations); }
+
 // The player whose device is joystick number `joystick`: player 2 if his
 // controlerMode names it, else player 1 if his does, else -1.
 int PlayerOfJoystick(std::int64_t joystick);

@@ -213,7 +213,7 @@ void Game::TakeOutOfPlay(b2Body* body)
 
 void Game::StepWorld()
 {
-    const int iterations = g_settings.iterations;
+    const int iterations = StepIterations();
     world->Step(static_cast<float>(speed) * 0.016666668f, iterations, iterations);
 
     // The swept box of the last step, as the bounded world judged it.

@@ -149,7 +149,7 @@ void Menu::Update()
         item = DemoItem;
     }
     PollJoysticks();
-    world->Step(TIME_STEP, g_settings.iterations, g_settings.iterations);
+    world->Step(TIME_STEP, StepIterations(), StepIterations());
     FreezeEscapedBlocks();
     RemoveFallenBlocks();
     if (chosenFrame != 0 && frame - chosenFrame > CHOICE_DELAY)

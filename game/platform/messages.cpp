@@ -18,6 +18,8 @@ constexpr LPARAM KEY_REPEAT_FLAG = LPARAM{1} << 30;
 
 HWND messageWindow = nullptr;
 std::array<bool, 256> keyDown{};
+// Physical keys held; a code of two keys (either Shift) is down while one is.
+std::array<bool, SDL_NUM_SCANCODES> scancodeDown{};
 POINT cursor;
 
 std::mutex postedLock;
@@ -44,6 +46,38 @@ MSG Message(UINT message, WPARAM wParam, LPARAM lParam)
     return MSG{messageWindow, message, wParam, lParam};
 }
 
+bool AnyKeyOfCodeHeld(int vk)
+{
+    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
+        if (scancodeDown[static_cast<std::size_t>(scancode)] && VirtualKeyFromScancode(scancode) == vk)
+            return true;
+    return false;
+}
+
+// Alt itself, keys pressed or released while Alt (without Ctrl) is held, and
+// F10 are system keys: they go to the window's default handling, not to the
+// screens, so Alt+F4 closes the window and never drops a piece.
+bool IsSystemKey(int vk)
+{
+    return vk == VK_F10 || (keyDown[VK_MENU] && !keyDown[VK_CONTROL]);
+}
+
+MSG KeyMessage(const SDL_KeyboardEvent& key, int vk)
+{
+    const bool down = key.type == SDL_KEYDOWN;
+    // Alt's own release still counts as a system key, so its state is read
+    // before a key-up and after a key-down.
+    const bool systemUp = !down && IsSystemKey(vk);
+    const std::size_t scancode = static_cast<std::size_t>(key.keysym.scancode);
+    if (scancode < scancodeDown.size())
+        scancodeDown[scancode] = down;
+    SetKeyState(vk, down || AnyKeyOfCodeHeld(vk));
+    if (down)
+        return Message(IsSystemKey(vk) ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk),
+                       key.repeat ? 1 | KEY_REPEAT_FLAG : 1);
+    return Message(systemUp ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(vk), KEY_UP_FLAGS);
+}
+
 // Turns one SDL event into a message; false for events the screens don't see.
 bool Translate(const SDL_Event& event, MSG* msg)
 {
@@ -53,10 +87,7 @@ bool Translate(const SDL_Event& event, MSG* msg)
         const int vk = VirtualKeyFromScancode(event.key.keysym.scancode);
         if (vk == 0)
             return false;
-        const bool down = event.type == SDL_KEYDOWN;
-        SetKeyState(vk, down);
-        const LPARAM flags = down ? (event.key.repeat ? 1 | KEY_REPEAT_FLAG : 1) : KEY_UP_FLAGS;
-        *msg = Message(down ? WM_KEYDOWN : WM_KEYUP, static_cast<WPARAM>(vk), flags);
+        *msg = KeyMessage(event.key, vk);
         return true;
     }
     case SDL_MOUSEMOTION:
@@ -155,8 +186,10 @@ void DestroyWindow(HWND window)
     SendMessage(window, WM_DESTROY, 0, 0);
 }
 
-LRESULT DefWindowProc(HWND, UINT, WPARAM, LPARAM)
+LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM)
 {
+    if (message == WM_SYSKEYDOWN && wParam == VK_F4)
+        SendMessage(window, WM_CLOSE, 0, 0);
     return 0;
 }
 
@@ -176,6 +209,7 @@ void SetKeyState(int virtualKey, bool down)
 void ResetKeyStates()
 {
     keyDown.fill(false);
+    scancodeDown.fill(false);
 }
 
 POINT GetCursorClientPos()

@@ -35,7 +35,7 @@ void PostQuitMessage(int exitCode);
 void PostMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Asks the window to go away: WM_DESTROY follows, synchronously.
 void DestroyWindow(HWND window);
-// The default handling of a message: nothing, 0.
+// The default handling of a message: Alt+F4 closes the window; else nothing, 0.
 LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // High bit (0x8000, negative as a short) while the key or mouse button

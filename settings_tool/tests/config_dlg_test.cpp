@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -395,6 +396,23 @@ private slots:
             QTest::keyClick(target, Qt::Key_C);
         });
         QCOMPARE(LabelText(*dlg, 2002), QString("67"));
+    }
+
+    void eitherShiftKeepsTheShiftCodeDown()
+    {
+        auto dlg = OpenDialog();
+        QWidget* target = dlg->focusWidget();
+        // X11 key codes of the left and right Shift keys.
+        const auto send = [target](QEvent::Type type, quint32 native) {
+            QKeyEvent event(type, Qt::Key_Shift, Qt::NoModifier, native, 0, 0);
+            QCoreApplication::sendEvent(target, &event);
+        };
+        send(QEvent::KeyPress, 50);
+        send(QEvent::KeyPress, 62);
+        send(QEvent::KeyRelease, 50);
+        QVERIFY(GetAsyncKeyState(16) & 0x8000);
+        send(QEvent::KeyRelease, 62);
+        QVERIFY(!(GetAsyncKeyState(16) & 0x8000));
     }
 
     void joystickCaptureShowsButtonNumber()

@@ -1,4 +1,5 @@
 #include "common/settings/settings_file.h"
+#include "common/settings/settings.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -264,6 +266,15 @@ TEST(ModeWordTest, GameAndToolMapEachWord) {
         EXPECT_EQ(GameControllerMode(c.word, c.joystickCount), c.game);
         EXPECT_EQ(ModeComboIndex(c.word), c.comboIndex);
     }
+}
+
+TEST(StepIterationsTest, WorldStepTakesTheSettingAsASixteenBitCount) {
+    const std::pair<std::int32_t, int> cases[] = {{10, 10}, {32767, 32767}, {32768, -32768}, {40000, -25536}, {65546, 10}, {-1, -1}};
+    for (const auto& [setting, steps] : cases) {
+        g_settings.iterations = setting;
+        EXPECT_EQ(StepIterations(), steps) << setting;
+    }
+    g_settings = Settings{};
 }
 
 // The tool file's values, as the tool would hand them to the writer.
