@@ -73,6 +73,8 @@ constexpr int JOYSTICK2_ITEM = 3;
 // Joystick messages have no handler in the dialog.
 LRESULT IgnoreMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
 
+bool DialogInFront(void* dialog) { return static_cast<QWidget*>(dialog)->isActiveWindow(); }
+
 // The leading integer of a control's text as the C library's %d reads it;
 // 0 when there is none.
 std::int32_t IntegerFromText(const QString& text)
@@ -153,7 +155,7 @@ std::optional<int> LowestJoyButtonDown(int joystick)
 CTOVRENIXConfigDlg::CTOVRENIXConfigDlg()
     : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint),
       m_hIcon(MakeDialogIcon()),
-      joystickReceiver{IgnoreMessage, this}
+      joystickReceiver{IgnoreMessage, this, DialogInFront}
 {
     const Settings gameDefaults;
     fontName = gameDefaults.fontName;

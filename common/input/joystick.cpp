@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -25,6 +26,7 @@ std::uint8_t g_joyButtonEdge[2][JOY_BUTTON_COUNT] = {};
 // them can be that joystick coming back.
 std::vector<SDL_JoystickID> presentWhenLost[2];
 bool lost[2] = {};
+bool receiverWasAway = false;
 
 std::int32_t ScaleAxis(Sint16 value)
 {
@@ -180,6 +182,14 @@ void PollJoysticks()
     if (!subsystemStarted)
         return;
     SDL_JoystickUpdate();
+    // The joysticks belong to the window in front: while another window is,
+    // nothing is read or sent, and the first frame back only takes them again.
+    if (receiver && receiver->inForeground && !receiver->inForeground(receiver->native)) {
+        receiverWasAway = true;
+        return;
+    }
+    if (std::exchange(receiverWasAway, false))
+        return;
     for (int j = 0; j < 2; ++j) {
         SDL_Joystick* joystick = g_joysticks[j];
         if (!joystick)
@@ -220,6 +230,7 @@ void ReleaseInput()
     }
     g_joystickCount = 0;
     std::ranges::fill(lost, false);
+    receiverWasAway = false;
     receiver = nullptr;
     if (subsystemStarted)
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);

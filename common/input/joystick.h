@@ -29,6 +29,8 @@ extern JoyState g_joyState[2];
 // none); true otherwise, also with no joystick.
 bool InitInput(HWND window);
 // Reads every open joystick and sends its messages. Call once per frame.
+// While the receiver is not the window in front nothing is read or sent, nor
+// in the first frame after it comes back.
 // An unplugged joystick ends the frame's poll (the next one is not read
 // either) until it is plugged in again.
 void PollJoysticks();

@@ -16,6 +16,8 @@ using WNDPROC = LRESULT (*)(HWND, UINT, WPARAM, LPARAM);
 struct WindowHandle {
     WNDPROC proc = nullptr;
     void* native = nullptr;  // SDL_Window* in the game, the dialog in the settings tool
+    // Whether the window is the one in front; null counts as always (tests).
+    bool (*inForeground)(void* native) = nullptr;
 };
 
 constexpr UINT WM_DESTROY = 0x0002;

@@ -21,7 +21,12 @@
 
 namespace {
 
-WindowHandle mainWindow{WindowProc, nullptr};
+bool HasInputFocus(void* window)
+{
+    return (SDL_GetWindowFlags(static_cast<SDL_Window*>(window)) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+WindowHandle mainWindow{WindowProc, nullptr, HasInputFocus};
 
 }  // namespace
 

@@ -259,6 +259,26 @@ TEST_F(JoystickTest, UnpluggedJoystickSendsNothingUntilItComesBack)
     EXPECT_EQ(Poll(), (std::vector{User(0), KeyUp(4), KeyDown(5)}));
 }
 
+TEST_F(JoystickTest, NothingIsReadWhileAnotherWindowIsInFront)
+{
+    static bool inFront = true;
+    window.inForeground = [](void*) { return inFront; };
+    SDL_Joystick* pad = Attach(2, 8, 0);
+    Open();
+    SDL_JoystickSetVirtualButton(pad, 4, SDL_PRESSED);
+    Poll();
+
+    inFront = false;
+    SDL_JoystickSetVirtualButton(pad, 4, SDL_RELEASED);
+    SDL_JoystickSetVirtualButton(pad, 5, SDL_PRESSED);
+    EXPECT_TRUE(Poll().empty());
+    EXPECT_EQ(g_joyState[0].rgbButtons[4], 0x80) << "the last state is kept";
+
+    inFront = true;
+    EXPECT_TRUE(Poll().empty()) << "the frame that takes the joysticks back reads nothing";
+    EXPECT_EQ(Poll(), (std::vector{User(0), KeyUp(4), KeyDown(5)}));
+}
+
 TEST_F(JoystickTest, JoysticksPluggedInAfterStartStayUnseen)
 {
     SDL_Joystick* pad = Attach(2, 8, 0);
