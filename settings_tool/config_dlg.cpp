@@ -402,8 +402,8 @@ void CTOVRENIXConfigDlg::CaptureKey(int label)
         return;
     ReleaseThenPress wait;
     // The mouse is grabbed so that a click anywhere counts, as a key does.
-    const int code = WaitForCode([&wait] { return wait.Pass(LowestKeyDown()); }, true);
-    SetControlNumber(label, code);
+    if (const auto code = WaitForCode([&wait] { return wait.Pass(LowestKeyDown()); }, true))
+        SetControlNumber(label, *code);
 }
 
 void CTOVRENIXConfigDlg::CaptureJoyButton(int label, int player)
@@ -415,16 +415,17 @@ void CTOVRENIXConfigDlg::CaptureJoyButton(int label, int player)
     if (static_cast<unsigned>(joystick) >= g_joystickCount)
         return;
     ReleaseThenPress wait;
-    const int button = WaitForCode(
+    const auto button = WaitForCode(
         [&wait, joystick] {
             PollJoysticks();
             return wait.Pass(LowestJoyButtonDown(joystick));
         },
         false);
-    SetControlNumber(label, button);
+    if (button)
+        SetControlNumber(label, *button);
 }
 
-int CTOVRENIXConfigDlg::WaitForCode(const std::function<std::optional<int>()>& pass, bool grabMouse)
+std::optional<int> CTOVRENIXConfigDlg::WaitForCode(const std::function<std::optional<int>()>& pass, bool grabMouse)
 {
     QEventLoop loop;
     std::optional<int> code;
@@ -447,7 +448,7 @@ int CTOVRENIXConfigDlg::WaitForCode(const std::function<std::optional<int>()>& p
             releaseMouse();
     }
     capturing = false;
-    return *code;
+    return code;
 }
 
 void CTOVRENIXConfigDlg::closeEvent(QCloseEvent* event)

@@ -61,8 +61,9 @@ private:
     std::int32_t ControlInteger(int id) const;
     void SetControlNumber(int id, std::int32_t value);
     // Runs pass after each key or mouse event and on a short timer until it
-    // gives a code; input reaches no control meanwhile.
-    int WaitForCode(const std::function<std::optional<int>()>& pass, bool grabMouse);
+    // gives a code; input reaches no control meanwhile. None when the program
+    // is told to quit before a code comes.
+    std::optional<int> WaitForCode(const std::function<std::optional<int>()>& pass, bool grabMouse);
 
     QIcon m_hIcon;
     WindowHandle joystickReceiver;
