@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -26,7 +27,7 @@ struct Font {
     };
 
     TTF_Font* face = nullptr;
-    int cellHeight = 0;  // as requested: the line advance; the face fits inside
+    int cellHeight = 0;  // the line advance; the face fits inside
     std::unordered_map<std::string, RenderedLine> rendered;
 };
 
@@ -40,6 +41,9 @@ constexpr int DT_VCENTER = 4;
 // Strings not drawn in the last this many DrawText calls are let go once the
 // cache holds more than this many, so changing numbers do not pile up.
 constexpr std::size_t CACHE_LIMIT = 256;
+// The cell of a font whose height is 0: the size of the small text, the
+// smallest the game's own settings use, and about a desktop's usual text.
+constexpr int DEFAULT_CELL_HEIGHT = 16;
 
 std::uint64_t g_textUses = 0;
 bool g_ttfStarted = false;
@@ -78,9 +82,8 @@ FaceFile FindFace(const char* family)
     return face.path.empty() ? MatchFace("sans-serif") : face;
 }
 
-// Opens the face so that its cell (ascent plus descent) is cellHeight pixels:
-// the heights in the settings are cell heights.
-TTF_Font* OpenFace(const FaceFile& file, int cellHeight)
+// Opens the face so that its cell (ascent plus descent) is cellHeight pixels.
+TTF_Font* OpenCell(const FaceFile& file, int cellHeight)
 {
     TTF_Font* face = TTF_OpenFontIndex(file.path.c_str(), cellHeight, file.index);
     if (!face) {
@@ -107,18 +110,23 @@ void FreeFont(Font*& font)
     font = nullptr;
 }
 
-void MakeFont(Font*& slot, const FaceFile& file, int cellHeight)
+// A height from the settings: above 0 the cell height, below 0 minus the em
+// height, 0 the default cell. SDL_ttf's size at its 72 dpi is the em in
+// pixels; with an em height the face's own cell is the line advance.
+void MakeFont(Font*& slot, const FaceFile& file, int height)
 {
     FreeFont(slot);
-    if (file.path.empty() || cellHeight < 1) {
+    if (file.path.empty()) {
         return;
     }
-    TTF_Font* face = OpenFace(file, cellHeight);
+    const int requested = height == 0 ? DEFAULT_CELL_HEIGHT : height;
+    const int em = requested == INT_MIN ? INT_MAX : -requested;
+    TTF_Font* face = requested > 0 ? OpenCell(file, requested) : TTF_OpenFontIndex(file.path.c_str(), em, file.index);
     if (!face) {
-        std::fprintf(stderr, "TOVRENIX: no font of height %d (%s)\n", cellHeight, TTF_GetError());
+        std::fprintf(stderr, "TOVRENIX: no font of height %d (%s)\n", height, TTF_GetError());
         return;
     }
-    slot = new Font{face, cellHeight, {}};
+    slot = new Font{face, requested > 0 ? requested : TTF_FontHeight(face), {}};
 }
 
 // The rendered string, rasterised on its first use; null for an empty string

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -15,6 +16,8 @@ int g_currentMusic = -1;
 namespace {
 
 constexpr int MIXING_CHANNELS = 32;
+// Effects never wait for a channel: busy channels make more, up to this many.
+constexpr int MAX_MIXING_CHANNELS = 1024;
 // Reserved for a Midi or Wave sound played as music; effects take the rest.
 constexpr int MUSIC_CHANNEL = 0;
 constexpr int ENDLESS = -1;
@@ -30,6 +33,8 @@ struct SoundEntry {
 
 std::vector<SoundEntry> g_sounds;
 bool g_loaderReady = false;
+// False without the MP3 decoder: stream music is lost, every other sound plays.
+bool g_streamReady = false;
 HWND g_soundWindow = nullptr;
 Mix_Music* g_streamMusic = nullptr;
 // Set by the audio thread when the stream reached its end; the main thread
@@ -49,7 +54,7 @@ void StreamFinished()
 
 int FailSound(int code)
 {
-    std::fprintf(stderr, "No sound: %s\n", SDL_GetError());
+    std::fprintf(stderr, "TOVRENIX: no sound: %s\n", SDL_GetError());
     return code;
 }
 
@@ -74,12 +79,18 @@ void StartStream(const SoundEntry& entry)
         Mix_PlayMusic(g_streamMusic, 0);
 }
 
+// Ends every instance of the music's sound, also those started as effects.
 void StopMusic()
 {
-    if (g_sounds[g_currentMusic].kind == Stream)
+    const SoundEntry& music = g_sounds[static_cast<std::size_t>(g_currentMusic)];
+    if (music.kind == Stream) {
         CloseStream();
-    else
-        Mix_HaltChannel(MUSIC_CHANNEL);
+        return;
+    }
+    const int channels = Mix_AllocateChannels(-1);
+    for (int channel = 0; channel < channels; ++channel)
+        if (Mix_Playing(channel) && Mix_GetChunk(channel) == music.segment)
+            Mix_HaltChannel(channel);
 }
 
 void StartMusic(SoundEntry& entry)
@@ -92,14 +103,32 @@ void StartMusic(SoundEntry& entry)
     Mix_PlayChannel(MUSIC_CHANNEL, entry.segment, entry.repeats);
 }
 
+// Doubles the channels; false at the limit. The reserved music channel stays
+// reserved: growing keeps the reservation.
+bool MoreChannels()
+{
+    const int channels = Mix_AllocateChannels(-1);
+    if (channels >= MAX_MIXING_CHANNELS)
+        return false;
+    Mix_AllocateChannels(std::min(2 * channels, MAX_MIXING_CHANNELS));
+    return true;
+}
+
 void PlayEffect(SoundEntry& entry)
 {
     if (entry.kind == Stream)
         return;
     if (entry.kind == Midi)
         entry.repeats = 1;
-    // -1 takes the first free channel, so effects overlap each other.
-    Mix_PlayChannel(-1, entry.segment, entry.repeats);
+    // -1 takes the first free effect channel, so effects overlap each other;
+    // it fails only when every one is busy.
+    while (Mix_PlayChannel(-1, entry.segment, entry.repeats) < 0 && MoreChannels()) {
+    }
+}
+
+bool HaveMp3Decoder()
+{
+    return (Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) != 0;
 }
 
 bool Playable(int index)
@@ -121,6 +150,8 @@ SoundKind KindOfName(const std::string& name)
 
 }  // namespace
 
+bool (*g_mp3DecoderCheck)() = HaveMp3Decoder;
+
 int InitSound(HWND window)
 {
     g_soundWindow = window;
@@ -131,14 +162,10 @@ int InitSound(HWND window)
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return code;
     }
-    // The music is an MP3; without its decoder the game stays silent.
-    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) {
-        const int code = FailSound(-3);
-        Mix_Quit();
-        Mix_CloseAudio();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return code;
-    }
+    // Without the MP3 decoder only stream music is lost; the rest still plays.
+    g_streamReady = g_mp3DecoderCheck();
+    if (!g_streamReady)
+        std::fprintf(stderr, "TOVRENIX: MP3 unavailable, no stream music: %s\n", Mix_GetError());
     Mix_AllocateChannels(MIXING_CHANNELS);
     Mix_ReserveChannels(MUSIC_CHANNEL + 1);
     Mix_HookMusicFinished(StreamFinished);
@@ -158,6 +185,8 @@ int LoadSound(const char* fileName)
     SoundEntry entry;
     entry.name = name;
     entry.kind = KindOfName(name);
+    if (entry.kind == Stream && !g_streamReady)
+        return -1;
     if (entry.kind != Stream) {
         entry.segment = Mix_LoadWAV(fileName);
         if (!entry.segment)
@@ -212,6 +241,7 @@ void ReleaseSounds()
     g_sounds.shrink_to_fit();
     g_currentMusic = -1;
     g_loaderReady = false;
+    g_streamReady = false;
     Mix_Quit();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -1,3 +1,6 @@
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,6 +12,45 @@
 
 namespace {
 
+// What the face file itself says, read apart from the text library, in units
+// of its em.
+struct FaceMetrics {
+    double cell = 0;  // ascent plus descent
+    double capital = 0;  // the ink of "H" from top to bottom
+};
+
+FaceMetrics MetricsOf(const char* family)
+{
+    FaceMetrics metrics;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* file = nullptr;
+    int index = 0;
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch
+        && FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch && FT_Init_FreeType(&library) == 0
+        && FT_New_Face(library, reinterpret_cast<const char*>(file), index, &face) == 0) {
+        const double em = face->units_per_EM;
+        if (FT_IS_SCALABLE(face) && FT_Load_Char(face, 'H', FT_LOAD_NO_SCALE) == 0) {
+            metrics = {(face->ascender - face->descender) / em, face->glyph->metrics.height / em};
+        }
+        FT_Done_Face(face);
+    }
+    if (library) {
+        FT_Done_FreeType(library);
+    }
+    if (match) {
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return metrics;
+}
+
 class FontsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -19,7 +61,13 @@ protected:
         ClearScene(0);
         BeginScene();
     }
-    void TearDown() override { ReleaseGraphics(); }
+    void TearDown() override
+    {
+        ReleaseGraphics();
+        g_settings = settings;
+    }
+
+    const Settings settings = g_settings;
 };
 
 TEST_F(FontsTest, HeightsInTheSettingsAreCellHeights)
@@ -32,6 +80,36 @@ TEST_F(FontsTest, HeightsInTheSettingsAreCellHeights)
     EXPECT_EQ(DrawText(g_fontLarge, "1", anywhere, DT_LEFT, 0xFFFFFFFF), 40);
     // A closing "\n" starts no further line.
     EXPECT_EQ(DrawText(g_fontMiddle, "000000001\n000000002\n", anywhere, DT_LEFT, 0xFFFFFFFF), 64);
+}
+
+TEST_F(FontsTest, NegativeHeightsAreEmHeightsAndZeroIsADefaultCell)
+{
+    const FaceMetrics face = MetricsOf(g_settings.fontName);
+    ASSERT_GT(face.cell, 0) << "no scalable face to measure";
+    const struct {
+        int height;
+        double cell;  // the line advance DrawText returns
+        double capital;  // -1: only inside the cell
+    } cases[] = {
+        {-32, 32 * face.cell, 32 * face.capital},
+        {-64, 64 * face.cell, 64 * face.capital},
+        {0, 16, -1},
+    };
+    for (const auto& c : cases) {
+        g_settings.middleFont = c.height;
+        CreateFonts();
+        ASSERT_NE(g_fontMiddle, nullptr) << c.height;
+        ClearScene(0);
+        const int cell = DrawText(g_fontMiddle, "H", {0, 0, 800, 600}, DT_LEFT, 0xFFFFFFFF);
+        EXPECT_NEAR(cell, c.cell, 1.0) << c.height;
+        const RECT ink = InkBounds();
+        ASSERT_LT(ink.top, ink.bottom) << c.height;
+        if (c.capital > 0) {
+            EXPECT_NEAR(ink.bottom - ink.top, c.capital, 1.5) << c.height;
+        } else {
+            EXPECT_LE(ink.bottom, cell) << c.height;
+        }
+    }
 }
 
 TEST_F(FontsTest, FormatsPlaceTheInkInTheRectangle)

@@ -116,11 +116,13 @@ protected:
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
         SetMessageWindow(&window);
         mediaEvents = 0;
+        decoderCheck = g_mp3DecoderCheck;
     }
 
     void TearDown() override
     {
         ReleaseSounds();
+        g_mp3DecoderCheck = decoderCheck;
         SetMessageWindow(nullptr);
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
         fs::remove_all(dir);
@@ -189,6 +191,7 @@ protected:
 
     WindowHandle window{SoundWindowProc, nullptr};
     fs::path dir;
+    bool (*decoderCheck)() = nullptr;
 };
 
 TEST_F(SoundTest, RegistrationFollowsTheNameRules)
@@ -267,6 +270,69 @@ TEST_F(SoundTest, EffectsOverlapAndAStreamIsNoEffect)
     EXPECT_EQ(Mix_Playing(-1), 2) << "the music leaves the effects playing";
 }
 
+TEST_F(SoundTest, EffectsOutnumberTheChannelsAndLeaveTheMusicItsOwn)
+{
+    Open();
+    const int bomb = LoadSound(Tone("bomb.wav", RATE).c_str());
+    const int music = LoadSound(Tone("loop.wav", RATE).c_str());
+    // Far more than the mixer starts with, as when a bomb goes off each frame.
+    const int effects = 3 * Mix_AllocateChannels(-1) + 5;
+    for (int i = 0; i < effects; ++i)
+        PlaySound(false, bomb);
+    EXPECT_EQ(Mix_Playing(-1), effects) << "an effect was dropped";
+    // The music's channel stayed free: starting it cuts no effect short.
+    PlaySound(true, music);
+    EXPECT_EQ(Mix_Playing(-1), effects + 1);
+}
+
+TEST_F(SoundTest, StoppingAMusicEndsItsEffectInstancesToo)
+{
+    Open();
+    const int other = LoadSound(Tone("bomb.wav", RATE).c_str());
+    const int next = LoadSound(Tone("next.wav", RATE).c_str());
+    // A Wave and a Midi: both are played from one decoded sample.
+    for (const char* name : {"song.wav", "song.mid.wav"}) {
+        const int song = LoadSound(Tone(name, RATE).c_str());
+        ASSERT_GE(song, 0) << name;
+        PlaySound(false, song);
+        PlaySound(false, song);
+        PlaySound(true, song);
+        PlaySound(false, other);
+        ASSERT_EQ(Mix_Playing(-1), 4) << name;
+
+        PlaySound(true, next);
+        EXPECT_EQ(Mix_Playing(-1), 2) << name << ": the new music and the other effect are left";
+        PlaySound(false, next);
+        PlaySound(true, -1);
+        EXPECT_EQ(Mix_Playing(-1), 1) << name << ": the other effect is left";
+        Mix_HaltChannel(-1);
+    }
+}
+
+TEST_F(SoundTest, WithoutTheMp3DecoderOnlyStreamsAreLost)
+{
+    g_mp3DecoderCheck = [] {
+        SDL_SetError("decoder left out");
+        return false;
+    };
+    testing::internal::CaptureStderr();
+    const int result = InitSound(&window);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 0);
+    EXPECT_NE(said.find("MP3 unavailable"), std::string::npos) << said;
+    EXPECT_NE(said.find("decoder left out"), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    EXPECT_EQ(LoadSound("Inorganic substance.mp3"), -1);
+    EXPECT_EQ(LoadSound(Tone("tune.music", RATE).c_str()), -1) << "a stream of any format";
+    const int wave = LoadSound(Tone("bomb.wav", RATE).c_str());
+    ASSERT_EQ(wave, 0) << "failed streams register nothing";
+    PlaySound(true, wave);
+    PlaySound(false, wave);
+    EXPECT_EQ(Mix_Playing(-1), 2);
+    EXPECT_EQ(g_currentMusic, wave);
+}
+
 TEST_F(SoundTest, MidiFilePlaysAsAnEffect)
 {
     Open();
@@ -339,7 +405,7 @@ TEST_F(SoundTest, WithoutAudioEverySoundIsMinusOne)
         testing::internal::CaptureStderr();
         EXPECT_EQ(InitSound(&window), c.result) << c.driver;
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said.rfind("No sound: ", 0), 0u) << said;
+        EXPECT_EQ(said.rfind("TOVRENIX: no sound: ", 0), 0u) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
         EXPECT_EQ(LoadSound(wave.c_str()), -1);
