@@ -35,10 +35,12 @@ constexpr int CAPTURE_POLL_MS = 10;
 // Only this much of a control's text is read as a number.
 constexpr int INTEGER_TEXT_MAX = 9;
 
-// Dialog units of the template's 9-point font, in pixels.
+// Dialog units in pixels. The template's 9-point font is narrow; the faces
+// found here draw each Japanese glyph a full 12 pixels wide, so units are
+// wider than that font's 1.5 pixels to let every caption show whole.
 QRect DialogRect(int x, int y, int width, int height)
 {
-    return {qRound(x * 1.5), qRound(y * 1.625), qRound(width * 1.5), qRound(height * 1.625)};
+    return {qRound(x * 2.0), qRound(y * 1.625), qRound(width * 2.0), qRound(height * 1.625)};
 }
 
 // One row of capture buttons, top to bottom in the dialog.
