@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -18,9 +19,10 @@ constexpr std::uint16_t DOWN_BIT = 0x8000;
 constexpr std::uint16_t PRESSED_BIT = 0x0001;
 
 std::array<bool, KEY_CODE_COUNT> keyDown{};
-// Physical keys held, by native scan code: a code of two keys (either Shift)
-// stays down while one of them is.
-std::array<bool, 768> physicalDown{};
+// The code each physical key gave when pressed, by native scan code, 0 while
+// it is up: a code of two keys (either Shift) stays down while one of them is,
+// and a key lets go of the code it pressed even if the layout changed.
+std::array<int, 768> heldCode{};
 std::array<bool, KEY_CODE_COUNT> pressedSinceQuery{};
 std::function<void()> holdCallback;
 bool holding = false;
@@ -43,6 +45,12 @@ void Release(int vk)
 
 int VirtualKeyOf(const QKeyEvent& event)
 {
+    // Letters and punctuation by what the key types in the layout, as the
+    // game reads them; the keypad's keys type some of them but keep their own.
+    if (!(event.modifiers() & Qt::KeypadModifier)) {
+        if (const int vk = VirtualKeyFromCharacter(event.key()))
+            return vk;
+    }
     if (event.nativeScanCode() > EVDEV_OFFSET) {
         if (const int vk = VirtualKeyFromEvdev(static_cast<int>(event.nativeScanCode() - EVDEV_OFFSET)))
             return vk;
@@ -62,27 +70,30 @@ int VirtualKeyOf(Qt::MouseButton button)
     }
 }
 
-bool AnyPhysicalKeyHeld(int vk)
+// Key events without a native scan code (the offscreen platform) are not told
+// apart by their key.
+bool HasPhysicalKey(const QKeyEvent& key)
 {
-    for (quint32 native = EVDEV_OFFSET + 1; native < physicalDown.size(); ++native)
-        if (physicalDown[native] && VirtualKeyFromEvdev(static_cast<int>(native - EVDEV_OFFSET)) == vk)
-            return true;
-    return false;
+    return key.nativeScanCode() > EVDEV_OFFSET && key.nativeScanCode() < heldCode.size();
 }
 
 void PressKey(const QKeyEvent& key)
 {
-    if (key.nativeScanCode() < physicalDown.size())
-        physicalDown[key.nativeScanCode()] = true;
-    Press(VirtualKeyOf(key));
+    const int vk = VirtualKeyOf(key);
+    if (HasPhysicalKey(key))
+        heldCode[key.nativeScanCode()] = vk;
+    Press(vk);
 }
 
 void ReleaseKey(const QKeyEvent& key)
 {
-    if (key.nativeScanCode() < physicalDown.size())
-        physicalDown[key.nativeScanCode()] = false;
-    const int vk = VirtualKeyOf(key);
-    if (!AnyPhysicalKeyHeld(vk))
+    int vk = VirtualKeyOf(key);
+    if (HasPhysicalKey(key)) {
+        int& held = heldCode[key.nativeScanCode()];
+        vk = held != 0 ? held : vk;
+        held = 0;
+    }
+    if (std::ranges::find(heldCode, vk) == heldCode.end())
         Release(vk);
 }
 
@@ -117,7 +128,7 @@ bool Record(const QEvent& event)
         // arrive; a key left down here would stall every later capture.
         if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
             keyDown.fill(false);
-            physicalDown.fill(false);
+            heldCode.fill(0);
         }
         return false;
     default:

@@ -2,6 +2,8 @@
 
 #include <SDL_scancode.h>
 
+#include <utility>
+
 namespace {
 
 // Both Shift, Ctrl and Alt keys give the generic code, as key messages do.
@@ -58,7 +60,25 @@ constexpr VirtualKeyRow rows[] = {
     {0xDE, SDL_SCANCODE_APOSTROPHE, 40}, {0xE2, SDL_SCANCODE_NONUSBACKSLASH, 86},
 };
 
+// Unshifted punctuation of a US keyboard and the OEM codes of its keys.
+constexpr std::pair<char, int> punctuation[] = {
+    {';', 0xBA}, {'=', 0xBB}, {',', 0xBC}, {'-', 0xBD}, {'.', 0xBE}, {'/', 0xBF},
+    {'`', 0xC0}, {'[', 0xDB}, {'\\', 0xDC}, {']', 0xDD}, {'\'', 0xDE},
+};
+
 }  // namespace
+
+int VirtualKeyFromCharacter(int character)
+{
+    if (character >= 'a' && character <= 'z')
+        return character - 'a' + 'A';
+    if (character >= 'A' && character <= 'Z')
+        return character;
+    for (const auto& [typed, vk] : punctuation)
+        if (character == typed)
+            return vk;
+    return 0;
+}
 
 std::span<const VirtualKeyRow> VirtualKeyTable()
 {

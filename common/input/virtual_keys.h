@@ -55,6 +55,12 @@ struct VirtualKeyRow {
 
 std::span<const VirtualKeyRow> VirtualKeyTable();
 
+// The code a key gets from what it types in the current layout, as key
+// messages give it: a Latin letter its capital (65..90), the punctuation of
+// the US keyboard its OEM code. 0 for any other character; such a key then
+// goes by its position.
+int VirtualKeyFromCharacter(int character);
+
 // The virtual-key code of a physical key, 0 when the key has none.
 int VirtualKeyFromScancode(int sdlScancode);
 int VirtualKeyFromEvdev(int evdevCode);

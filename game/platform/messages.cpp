@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 
@@ -18,8 +20,10 @@ constexpr LPARAM KEY_REPEAT_FLAG = LPARAM{1} << 30;
 
 HWND messageWindow = nullptr;
 std::array<bool, 256> keyDown{};
-// Physical keys held; a code of two keys (either Shift) is down while one is.
-std::array<bool, SDL_NUM_SCANCODES> scancodeDown{};
+// The code each physical key gave when pressed, 0 while it is up. A code of two
+// keys (either Shift) is down while one is, and a key lets go of the code it
+// pressed even if the layout changed meanwhile.
+std::array<std::uint8_t, SDL_NUM_SCANCODES> heldCode{};
 POINT cursor;
 
 std::mutex postedLock;
@@ -46,12 +50,17 @@ MSG Message(UINT message, WPARAM wParam, LPARAM lParam)
     return MSG{messageWindow, message, wParam, lParam};
 }
 
-bool AnyKeyOfCodeHeld(int vk)
+bool AnyKeyHolds(int vk)
 {
-    for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
-        if (scancodeDown[static_cast<std::size_t>(scancode)] && VirtualKeyFromScancode(scancode) == vk)
-            return true;
-    return false;
+    return std::ranges::find(heldCode, vk) != heldCode.end();
+}
+
+// Letters and punctuation go by what the key types in the current layout, as
+// key messages do; every other key by its position.
+int CodeOfKey(const SDL_Keysym& key)
+{
+    const int typed = VirtualKeyFromCharacter(key.sym);
+    return typed != 0 ? typed : VirtualKeyFromScancode(key.scancode);
 }
 
 // Alt itself, keys pressed or released while Alt (without Ctrl) is held, and
@@ -68,10 +77,8 @@ MSG KeyMessage(const SDL_KeyboardEvent& key, int vk)
     // Alt's own release still counts as a system key, so its state is read
     // before a key-up and after a key-down.
     const bool systemUp = !down && IsSystemKey(vk);
-    const std::size_t scancode = static_cast<std::size_t>(key.keysym.scancode);
-    if (scancode < scancodeDown.size())
-        scancodeDown[scancode] = down;
-    SetKeyState(vk, down || AnyKeyOfCodeHeld(vk));
+    heldCode[key.keysym.scancode] = down ? static_cast<std::uint8_t>(vk) : 0;
+    SetKeyState(vk, down || AnyKeyHolds(vk));
     if (down)
         return Message(IsSystemKey(vk) ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(vk),
                        key.repeat ? 1 | KEY_REPEAT_FLAG : 1);
@@ -84,7 +91,11 @@ bool Translate(const SDL_Event& event, MSG* msg)
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-        const int vk = VirtualKeyFromScancode(event.key.keysym.scancode);
+        const SDL_Scancode scancode = event.key.keysym.scancode;
+        if (scancode < 0 || scancode >= SDL_NUM_SCANCODES)
+            return false;
+        const int held = event.type == SDL_KEYUP ? heldCode[scancode] : 0;
+        const int vk = held != 0 ? held : CodeOfKey(event.key.keysym);
         if (vk == 0)
             return false;
         *msg = KeyMessage(event.key, vk);
@@ -209,7 +220,7 @@ void SetKeyState(int virtualKey, bool down)
 void ResetKeyStates()
 {
     keyDown.fill(false);
-    scancodeDown.fill(false);
+    heldCode.fill(0);
 }
 
 POINT GetCursorClientPos()

@@ -352,6 +352,15 @@ private slots:
         const auto click = [](Qt::MouseButton b) {
             return [b](CTOVRENIXConfigDlg& dlg) { QTest::mouseClick(dlg.Control(2004), b); };
         };
+        // A key with its X11 key code, typing k in the current layout.
+        const auto typed = [](Qt::Key k, quint32 native, Qt::KeyboardModifiers modifiers) {
+            return [=](CTOVRENIXConfigDlg& dlg) {
+                for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                    QKeyEvent event(type, k, modifiers, native, 0, 0);
+                    QCoreApplication::sendEvent(dlg.focusWidget(), &event);
+                }
+            };
+        };
         const Case cases[] = {
             {"A", 1010, 2002, key(Qt::Key_A), "65"},
             {"left arrow", 1015, 2000, key(Qt::Key_Left), "37"},
@@ -360,6 +369,9 @@ private slots:
             {"left button anywhere", 1027, 2004, click(Qt::LeftButton), "1"},
             {"right button", 1013, 2001, click(Qt::RightButton), "2"},
             {"middle button", 1007, 3002, click(Qt::MiddleButton), "4"},
+            {"A typed by the key in Q's place", 1014, 2003, typed(Qt::Key_A, 24, Qt::NoModifier), "65"},
+            {"comma typed by the key in M's place", 1008, 3001, typed(Qt::Key_Comma, 58, Qt::NoModifier), "188"},
+            {"keypad slash", 1011, 3003, typed(Qt::Key_Slash, 106, Qt::KeypadModifier), "111"},
         };
         auto dlg = OpenDialog();
         for (const Case& c : cases) {

@@ -37,13 +37,20 @@ protected:
         return 0;
     }
 
+    // A key that types no character, so that it goes by its position.
     void Key(SDL_Scancode scancode, bool down, bool repeat = false)
+    {
+        Key(scancode, SDL_SCANCODE_TO_KEYCODE(scancode), down, repeat);
+    }
+
+    void Key(SDL_Scancode scancode, SDL_Keycode typed, bool down, bool repeat = false)
     {
         SDL_Event event{};
         event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
         event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
         event.key.repeat = repeat;
         event.key.keysym.scancode = scancode;
+        event.key.keysym.sym = typed;
         ASSERT_EQ(SDL_PushEvent(&event), 1);
     }
 
@@ -86,6 +93,27 @@ TEST_F(MessagesTest, KeysBecomeVirtualKeyMessagesAndStates)
     EXPECT_EQ(got.front().hwnd, &window);
     EXPECT_EQ(GetKeyState(65), 0);
     EXPECT_LT(GetKeyState(VK_RETURN), 0);
+}
+
+TEST_F(MessagesTest, LettersAndPunctuationGoByTheLayoutOtherKeysByPosition)
+{
+    // Keys of a French keyboard: A and Q swapped, M beside L, a comma where
+    // US has M, digits typed with Shift, and a keypad comma.
+    Key(SDL_SCANCODE_Q, SDLK_a, true);
+    Key(SDL_SCANCODE_SEMICOLON, SDLK_m, true);
+    Key(SDL_SCANCODE_M, SDLK_COMMA, true);
+    Key(SDL_SCANCODE_1, SDLK_AMPERSAND, true);
+    Key(SDL_SCANCODE_KP_PERIOD, SDLK_KP_PERIOD, true);
+    // The layout changes while Q's key is held: it still lets go of A.
+    Key(SDL_SCANCODE_Q, SDLK_q, false);
+    const std::vector<MSG> got = Take();
+    ASSERT_EQ(got.size(), 6u);
+    const WPARAM expected[] = {'A', 'M', 0xBC, '1', VK_DECIMAL, 'A'};
+    for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i].wParam, expected[i]) << i;
+    EXPECT_EQ(got.back().message, WM_KEYUP);
+    EXPECT_EQ(GetKeyState('A'), 0);
+    EXPECT_EQ(GetKeyState('Q'), 0);
 }
 
 TEST_F(MessagesTest, CodeOfTwoKeysStaysDownWhileEitherIsHeld)
