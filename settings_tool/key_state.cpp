@@ -171,8 +171,11 @@ std::uint16_t GetAsyncKeyState(int vk)
 
 int VirtualKeyFromQtKey(int qtKey)
 {
-    // Letters and digits share their codes with Qt's.
-    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+    // Letters and punctuation are Qt keys by their characters; digits share
+    // their codes with Qt's.
+    if (const int vk = VirtualKeyFromCharacter(qtKey))
+        return vk;
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
         return qtKey;
     if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
         return VK_F1 + (qtKey - Qt::Key_F1);
@@ -187,11 +190,6 @@ int VirtualKeyFromQtKey(int qtKey)
         {Qt::Key_Insert, VK_INSERT},    {Qt::Key_Delete, VK_DELETE},    {Qt::Key_Print, VK_SNAPSHOT},
         {Qt::Key_Pause, VK_PAUSE},      {Qt::Key_CapsLock, VK_CAPITAL}, {Qt::Key_NumLock, VK_NUMLOCK},
         {Qt::Key_ScrollLock, VK_SCROLL},
-        // The punctuation keys of a US layout, by their OEM codes.
-        {Qt::Key_Semicolon, 0xBA},      {Qt::Key_Equal, 0xBB},          {Qt::Key_Comma, 0xBC},
-        {Qt::Key_Minus, 0xBD},          {Qt::Key_Period, 0xBE},         {Qt::Key_Slash, 0xBF},
-        {Qt::Key_QuoteLeft, 0xC0},      {Qt::Key_BracketLeft, 0xDB},    {Qt::Key_Backslash, 0xDC},
-        {Qt::Key_BracketRight, 0xDD},   {Qt::Key_Apostrophe, 0xDE},
     };
     for (const auto& [key, vk] : keys)
         if (key == qtKey)
