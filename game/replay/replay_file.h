@@ -1,0 +1,106 @@
+#pragma once
+// The replay file: a match's start state and the changes of its input record,
+// frame by frame, with the world hash every 60 updates and at the end.
+//
+//   "TVRX", format version, build id          varint; length-prefixed text
+//   start state                                settings, process state, keys...
+//   records                                    tag = varint(frames since the
+//                                              previous record << 4 | type)
+//   END record (update count, final hash)      then CRC-32 of all bytes before
+//
+// Records hold only what changed: key messages (2 bytes for a plain press or
+// release), keys whose state the messages do not imply, the cursor (only
+// while a person steers by mouse with the button held), the clock when it
+// leaves its 1000/60 ms per frame, joystick readings as changed fields.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "game/replay/byte_codec.h"
+#include "game/replay/frame_input.h"
+#include "game/replay/start_state.h"
+
+constexpr std::uint64_t REPLAY_FORMAT_VERSION = 1;
+constexpr std::uint32_t CHECKPOINT_INTERVAL = 60;
+// Bounds on what a file may hold, so that no file can make playback run away.
+constexpr std::uint32_t MAX_REPLAY_UPDATES = 1u << 24;  // three days of play
+constexpr std::size_t MAX_REPLAY_BYTES = std::size_t{64} << 20;
+constexpr std::size_t MAX_FRAME_MESSAGES = 4096;
+constexpr std::int32_t MAX_EFFECT_NUM = 10000;
+
+// Replays play back only where the match rules are the same: the rules
+// version (raised with every deliberate rule change) and the physics library.
+std::string ReplayBuildId();
+
+// Builds a replay as the match runs: Frame before each Update, Checkpoint
+// after every CHECKPOINT_INTERVAL-th one, Finish at the end.
+class ReplayWriter {
+public:
+    // recordCursor: a person steers by mouse, so the cursor matters.
+    ReplayWriter(const StartState& start, bool recordCursor);
+
+    // The input of the next frame; one Update follows it.
+    void Frame(const FrameInput& input);
+    // The world's hash after the updates so far.
+    void Checkpoint(std::uint64_t hash);
+    // The input that came after the last Update, then the final hash; the file.
+    std::vector<std::uint8_t> Finish(const FrameInput& trailing, std::uint64_t finalHash);
+
+    std::uint32_t Updates() const { return frames; }
+    std::size_t Size() const { return out.bytes.size(); }
+
+private:
+    void Tag(int type);
+    void Message(const InputMessage& m);
+
+    ByteWriter out;
+    FrameInput state;
+    double predictedClock = 0.0;
+    bool recordCursor = false;
+    std::uint32_t frames = 0;
+    std::uint32_t lastRecordFrame = 0;
+};
+
+// A replay whose every byte was checked.
+struct Replay {
+    StartState start;
+    std::uint32_t updates = 0;
+    std::uint64_t finalHash = 0;
+    std::vector<std::uint8_t> bytes;
+    std::size_t recordsAt = 0;
+};
+
+// Checks a whole replay: magic, version, build id, start state, every record
+// and the checksum. Touches nothing else, so it can take any bytes. On
+// failure, nullopt and the reason in *error (one line).
+std::optional<Replay> ParseReplay(std::span<const std::uint8_t> bytes, std::string* error);
+// Reads and parses a file; the error names the file.
+std::optional<Replay> LoadReplay(const std::string& path, std::string* error);
+// Writes bytes through a temporary file and a rename; false with the reason.
+bool WriteReplayFile(const std::string& path, std::span<const std::uint8_t> bytes, std::string* error);
+
+// The frames of a parsed replay, one after another.
+class ReplayReader {
+public:
+    // replay must outlive the reader.
+    explicit ReplayReader(const Replay& replay);
+    ~ReplayReader();
+
+    // Moves to the next frame. True when an Update follows it; false for the
+    // trailing input at the end (then FinalHash applies). checkpoint: the hash
+    // expected now, after the updates so far, when one was stored.
+    bool NextFrame(std::optional<std::uint64_t>& checkpoint);
+    const FrameInput& Input() const { return state; }
+    std::uint32_t Frame() const { return frame; }
+
+private:
+    struct Records;
+    std::unique_ptr<Records> records;
+    FrameInput state;
+    double predictedClock = 0.0;
+    std::uint32_t frame = 0;
+    bool started = false;
+};

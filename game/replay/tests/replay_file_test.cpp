@@ -1,0 +1,112 @@
+#include "game/replay/replay_file.h"
+
+#include "game/replay/replay_player.h"
+#include "game/replay/tests/replay_fixture.h"
+
+namespace {
+
+// The file of a recorded match, with the hashes the live match had; frames
+// may be swapped for others to act out a replay that goes its own way.
+std::vector<std::uint8_t> Encode(const RecordedMatch& match, const std::vector<FrameInput>& frames)
+{
+    ReplayWriter writer(match.start, false);
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        writer.Frame(frames[k]);
+        if ((k + 1) % CHECKPOINT_INTERVAL == 0)
+            writer.Checkpoint(match.hashes[k]);
+    }
+    FrameInput trailing = frames.back();
+    trailing.messages = {{WM_KEYDOWN, 'M', 1}};
+    return writer.Finish(trailing, match.hashes.back());
+}
+
+struct Played {
+    std::int64_t divergedAfter;
+    std::uint32_t lastAgreed;
+    std::uint32_t updates;
+    std::int32_t quitFrame;
+};
+
+Played Play(const Replay& replay)
+{
+    ReplayPlayer player(replay);
+    player.Start();
+    while (player.Step()) {
+    }
+    return {player.DivergedAfter(), player.LastAgreed(), player.UpdatesDone(), player.Match().quitFrame};
+}
+
+TEST_F(ReplayTest, WrittenReplayReadsBackAndPlaysToEveryHash)
+{
+    const RecordedMatch match = RecordScriptedMatch(900);
+    const std::vector<std::uint8_t> bytes = Encode(match, match.frames);
+
+    std::string error;
+    const std::optional<Replay> replay = ParseReplay(bytes, &error);
+    ASSERT_TRUE(replay) << error;
+    EXPECT_TRUE(replay->start == match.start);
+    EXPECT_EQ(replay->updates, 900u);
+    const Played played = Play(*replay);
+    EXPECT_EQ(played.divergedAfter, -1);
+    EXPECT_EQ(played.lastAgreed, 900u);
+    EXPECT_EQ(played.updates, 900u);
+    EXPECT_NE(played.quitFrame, 0) << "the message after the last update reaches the match";
+}
+
+TEST_F(ReplayTest, OtherInputIsReportedAtTheFirstCheckpointThatDiffers)
+{
+    const RecordedMatch match = RecordScriptedMatch(900);
+    std::vector<FrameInput> other = match.frames;
+    for (int k = 400; k < 440; ++k)
+        other[k].keys.set('S');  // the left piece sinks
+    std::string error;
+    const std::optional<Replay> replay = ParseReplay(Encode(match, other), &error);
+    ASSERT_TRUE(replay) << error;
+    const Played played = Play(*replay);
+    EXPECT_EQ(played.lastAgreed, 360u);
+    EXPECT_EQ(played.divergedAfter, 420);
+}
+
+TEST_F(ReplayTest, DamagedOrForeignFilesAreRefusedWithTheirReason)
+{
+    const RecordedMatch match = RecordScriptedMatch(400);
+    const std::vector<std::uint8_t> good = Encode(match, match.frames);
+    std::string error;
+
+    for (std::size_t length = 0; length < good.size(); ++length) {
+        const std::vector<std::uint8_t> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(length));
+        ASSERT_FALSE(ParseReplay(cut, &error)) << "cut to " << length;
+    }
+    EXPECT_NE(error.find("truncated"), std::string::npos) << error;
+
+    for (std::size_t at = 0; at < good.size(); ++at) {
+        for (std::uint8_t flip : {0x01, 0x80}) {
+            std::vector<std::uint8_t> bad = good;
+            bad[at] ^= flip;
+            ASSERT_FALSE(ParseReplay(bad, &error)) << "byte " << at << " changed";
+        }
+    }
+
+    struct Case {
+        const char* name;
+        std::size_t at;
+        std::uint8_t value;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"magic", 0, 'X', "not a TOVRENIX replay"},
+        {"format version", 4, 2, "this program reads format 1"},
+        {"build id", 6 + 6, '9', "made by another build (rules 9"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bad = good;
+        bad[c.at] = c.value;
+        EXPECT_FALSE(ParseReplay(bad, &error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+    }
+    std::vector<std::uint8_t> longer = good;
+    longer.push_back(0);
+    EXPECT_FALSE(ParseReplay(longer, &error));
+}
+
+}  // namespace
