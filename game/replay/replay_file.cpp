@@ -32,7 +32,10 @@ constexpr std::uint32_t POV_LIMIT = 36000;
 
 enum RecordType : int {
     KEY_DOWN, KEY_REPEAT, KEY_UP, KEY_OTHER, MOUSE, KEY_TOGGLE, CURSOR, CLOCK,
-    JOY_READS, JOY_READING, CHECKPOINT, END, RECORD_TYPES
+    JOY_READS, JOY_READING, CHECKPOINT, END,
+    // An auto-repeat of the key of the last key message: one byte while a key is held.
+    REPEAT_LAST,
+    RECORD_TYPES
 };
 
 enum JoyField : int { AXIS_X = 1, AXIS_Y = 2, POVS = 4, BUTTONS = 8 };
@@ -359,6 +362,10 @@ private:
                 return Read::Truncated;
             r.message = {r.type == KEY_UP ? WM_KEYUP : WM_KEYDOWN, b,
                          r.type == KEY_DOWN ? PRESS : r.type == KEY_REPEAT ? REPEAT : RELEASE};
+            lastKey = b;
+            return Read::Ok;
+        case REPEAT_LAST:
+            r.message = {WM_KEYDOWN, lastKey, REPEAT};
             return Read::Ok;
         case KEY_OTHER: {
             std::uint8_t kind = 0;
@@ -367,6 +374,7 @@ private:
             if (kind >= 4)
                 return Read::Bad;
             r.message = {KEY_MESSAGES[kind], b, static_cast<LPARAM>(lParam)};
+            lastKey = b;
             return Read::Ok;
         }
         case MOUSE:
@@ -408,6 +416,7 @@ private:
 
     JoyState readings[2];
     std::uint32_t frame = 0;
+    WPARAM lastKey = 0;
 };
 
 // What a record does to the frame's input.
@@ -419,6 +428,7 @@ void ApplyRecord(const Record& r, FrameInput& state, double& predictedClock)
     case KEY_UP:
     case KEY_OTHER:
     case MOUSE:
+    case REPEAT_LAST:
         state.messages.push_back(r.message);
         ImplyKeyState(r.message, state.keys);
         break;
@@ -504,7 +514,9 @@ void ReplayWriter::Message(const InputMessage& m)
     const int mouse = IndexOf(MOUSE_MESSAGES, m.message);
     if (key >= 0 && m.wParam < KEY_COUNT) {
         const auto vk = static_cast<std::uint8_t>(m.wParam);
-        if (m.message == WM_KEYDOWN && (m.lParam == PRESS || m.lParam == REPEAT)) {
+        if (m.message == WM_KEYDOWN && m.lParam == REPEAT && m.wParam == lastKey) {
+            Tag(REPEAT_LAST);
+        } else if (m.message == WM_KEYDOWN && (m.lParam == PRESS || m.lParam == REPEAT)) {
             Tag(m.lParam == PRESS ? KEY_DOWN : KEY_REPEAT);
             out.Byte(vk);
         } else if (m.message == WM_KEYUP && m.lParam == RELEASE) {
@@ -516,6 +528,7 @@ void ReplayWriter::Message(const InputMessage& m)
             out.Byte(vk);
             out.Signed(m.lParam);
         }
+        lastKey = m.wParam;
     } else if (mouse >= 0 && m.wParam == 0) {
         Tag(MOUSE);
         out.Byte(static_cast<std::uint8_t>(mouse));
@@ -637,7 +650,7 @@ std::optional<Replay> ParseReplay(std::span<const std::uint8_t> bytes, std::stri
         if (record.frame != frame)
             frameMessages = 0;
         frame = record.frame;
-        frameMessages += record.type <= MOUSE;
+        frameMessages += record.type <= MOUSE || record.type == REPEAT_LAST;
         const bool badCheckpoint = record.type == CHECKPOINT && (frame == 0 || frame == lastCheckpoint);
         if (frameMessages > MAX_FRAME_MESSAGES || badCheckpoint || (record.type == END && frame == 0))
             return fail(Describe(Read::Bad, at));

@@ -9,7 +9,7 @@
 //   END record (update count, final hash)      then CRC-32 of all bytes before
 //
 // Records hold only what changed: key messages (2 bytes for a plain press or
-// release), keys whose state the messages do not imply, the cursor (only
+// release, 1 for an auto-repeat), keys whose state the messages do not imply, the cursor (only
 // while a person steers by mouse with the button held), the clock when it
 // leaves its 1000/60 ms per frame, joystick readings as changed fields.
 #include <cstdint>
@@ -62,6 +62,7 @@ private:
     bool recordCursor = false;
     std::uint32_t frames = 0;
     std::uint32_t lastRecordFrame = 0;
+    WPARAM lastKey = 0;  // of the last key message, for auto-repeats
 };
 
 // A replay whose every byte was checked.

@@ -1,11 +1,13 @@
 // tovrenix-sim: plays one match with no window and no sound and prints one
 // JSON line describing where it ended. The same arguments give the same line
-// (us_per_update aside), with or without pictures.
+// (us_per_update aside), with or without pictures. It can record the match as
+// a replay, or play a replay and check it against the hashes it holds.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@
 #include "game/platform/graphics.h"
 #include "game/platform/messages.h"
 #include "game/platform/random.h"
+#include "game/replay/match_recorder.h"
+#include "game/replay/replay_file.h"
+#include "game/replay/replay_player.h"
 
 namespace {
 
@@ -37,6 +42,9 @@ struct Options {
     bool cpuRight = false;
     std::string workdir;
     std::vector<Shot> shots;
+    std::string record;  // the replay file to write
+    std::string replay;  // the replay file to play instead of a new match
+    bool matchOptionGiven = false;
 };
 
 void Usage()
@@ -44,7 +52,9 @@ void Usage()
     std::fprintf(stderr,
                  "usage: tovrenix-sim [--workdir DIR] [--mode 0-3] [--seed N] [--updates N]\n"
                  "       [--blast4] [--triangles] [--no-specials] [--speed2] [--skip-to-pressure]\n"
-                 "       [--iterations N] [--cpu-left] [--cpu-right] [--shot N:FILE.png]...\n");
+                 "       [--iterations N] [--cpu-left] [--cpu-right] [--shot N:FILE.png]...\n"
+                 "       [--record FILE.tvr]\n"
+                 "   or: tovrenix-sim [--workdir DIR] [--shot N:FILE.png]... --replay FILE.tvr\n");
     std::exit(2);
 }
 
@@ -71,6 +81,8 @@ Options Parse(int argc, char** argv)
             return argv[++i];
         };
         bool known = true;
+        options.matchOptionGiven = options.matchOptionGiven ||
+                                   (std::strcmp(arg, "--workdir") && std::strcmp(arg, "--shot") && std::strcmp(arg, "--replay"));
         if (!std::strcmp(arg, "--mode"))
             options.mode = std::atoi(value());
         else if (!std::strcmp(arg, "--seed"))
@@ -83,6 +95,10 @@ Options Parse(int argc, char** argv)
             options.workdir = value();
         else if (!std::strcmp(arg, "--shot"))
             options.shots.push_back(ParseShot(value()));
+        else if (!std::strcmp(arg, "--record"))
+            options.record = value();
+        else if (!std::strcmp(arg, "--replay"))
+            options.replay = value();
         else if (!std::strcmp(arg, "--cpu-left"))
             options.cpuLeft = true;
         else if (!std::strcmp(arg, "--cpu-right"))
@@ -98,18 +114,14 @@ Options Parse(int argc, char** argv)
     }
     if (options.mode < TwoPlayers || options.mode > Demo || options.updates < 0)
         Usage();
+    // A replay brings its own match: no other match option goes with it.
+    if (!options.replay.empty() && options.matchOptionGiven)
+        Usage();
     for (const Shot& shot : options.shots) {
-        if (shot.update > options.updates)
+        if (options.replay.empty() && shot.update > options.updates)
             Usage();
     }
     return options;
-}
-
-// One frame of the match as the frame loop runs it, on a clock that moves 1/60 s.
-void RunUpdate(Game& game)
-{
-    game.Update();
-    AdvanceManualClock(1000.0 / 60.0);
 }
 
 // Draws the picture as the frame loop does after every update, so that the
@@ -128,6 +140,126 @@ bool DrawAndShoot(Game& game, long updatesDone, const std::vector<Shot>& shots)
     return saved;
 }
 
+void PrintLine(const Game& game, std::uint32_t seed, long updates, long matches, double seconds)
+{
+    std::printf("{\"mode\":%d,\"seed\":%u,\"updates\":%ld,\"frame\":%u,\"blocks\":%zu,\"fill\":[%.3f,%.3f],"
+                "\"score\":%u,\"level\":%d,\"gameOverFrame\":%u,\"resultShown\":%s,\"matches\":%ld,"
+                "\"hash\":\"%016llx\",\"us_per_update\":%.2f}\n",
+                game.mode, seed, updates, game.frame, game.blocks.size(), game.fill[0], game.fill[1], game.score,
+                game.level, game.gameOverFrame, game.resultShown ? "true" : "false", matches,
+                static_cast<unsigned long long>(HashBodies(*game.world)),
+                updates > 0 ? seconds * 1e6 / static_cast<double>(updates) : 0.0);
+}
+
+// Counts the matches of a run: a result menu coming up, or a match reset once
+// it ended (demo restart, level clear).
+class MatchCounter {
+public:
+    void Before(const Game& game)
+    {
+        wasEnding = game.gameOverFrame != 0;
+        wasShown = game.resultShown;
+    }
+    void After(const Game& game)
+    {
+        if ((!wasShown && game.resultShown) || (wasEnding && game.gameOverFrame == 0))
+            ++matches;
+    }
+    long matches = 0;
+
+private:
+    bool wasEnding = false;
+    bool wasShown = false;
+};
+
+using Clock = std::chrono::steady_clock;
+
+int RunMatch(const Options& options, bool drawing)
+{
+    if (options.iterations > 0)
+        g_settings.iterations = options.iterations;
+    SeedRandom(options.seed);
+    UseManualClock(0);
+    MatchRecorder recorder;
+    const bool recording = !options.record.empty();
+
+    // The start options are keys held while the match starts, as in the game.
+    for (int k = 0; k < 5; ++k)
+        SetKeyState('1' + k, options.startKeys[k]);
+    if (recording)
+        recorder.Begin(options.mode);
+    Game game;
+    game.Init(options.mode);
+    ResetKeyStates();
+    game.cpu[0] = game.cpu[0] || options.cpuLeft;
+    game.cpu[1] = game.cpu[1] || options.cpuRight;
+    if (recording)
+        recorder.Started(game);
+
+    MatchCounter counter;
+    bool allSaved = true;
+    // Only the updates are timed, so that pictures leave the figure alone.
+    Clock::duration updating{};
+    for (long i = 0; i < options.updates; ++i) {
+        counter.Before(game);
+        const auto start = Clock::now();
+        recorder.BeginFrame();
+        game.Update();
+        recorder.EndFrame(game);
+        AdvanceManualClock(1000.0 / 60.0);
+        updating += Clock::now() - start;
+        counter.After(game);
+        if (drawing)
+            allSaved = DrawAndShoot(game, i + 1, options.shots) && allSaved;
+    }
+    PrintLine(game, options.seed, options.updates, counter.matches, std::chrono::duration<double>(updating).count());
+    if (recording) {
+        std::string error;
+        if (!WriteReplayFile(options.record, recorder.Finish(game), &error)) {
+            std::fprintf(stderr, "tovrenix-sim: cannot write the replay %s\n", error.c_str());
+            return 1;
+        }
+    }
+    return allSaved ? 0 : 1;
+}
+
+// Plays a replay and checks it: 0 only when every stored hash agrees.
+int RunReplay(const Options& options, bool drawing)
+{
+    std::string error;
+    const std::optional<Replay> replay = LoadReplay(options.replay, &error);
+    if (!replay) {
+        std::fprintf(stderr, "tovrenix-sim: %s\n", error.c_str());
+        return 1;
+    }
+    ReplayPlayer player(*replay);
+    Game& game = player.Start();
+    MatchCounter counter;
+    bool allSaved = true;
+    Clock::duration updating{};
+    for (;;) {
+        counter.Before(game);
+        const auto start = Clock::now();
+        const bool updated = player.Step();
+        updating += Clock::now() - start;
+        if (!updated)
+            break;
+        counter.After(game);
+        if (drawing)
+            allSaved = DrawAndShoot(game, player.UpdatesDone(), options.shots) && allSaved;
+    }
+    PrintLine(game, replay->start.randomState, player.UpdatesDone(), counter.matches,
+              std::chrono::duration<double>(updating).count());
+    if (player.DivergedAfter() >= 0) {
+        std::fprintf(stderr,
+                     "tovrenix-sim: %s diverged from its recording: the world differs after update %lld "
+                     "(it last agreed after update %u)\n",
+                     options.replay.c_str(), static_cast<long long>(player.DivergedAfter()), player.LastAgreed());
+        return 1;
+    }
+    return allSaved ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -142,10 +274,6 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (options.iterations > 0)
-        g_settings.iterations = options.iterations;
-    SeedRandom(options.seed);
-    UseManualClock(0);
     // Before the match loads its pictures, which need the renderer.
     const bool drawing = !options.shots.empty();
     if (drawing) {
@@ -155,42 +283,8 @@ int main(int argc, char** argv)
         }
         CreateFonts();
     }
-
-    // The start options are keys held while the match starts, as in the game.
-    for (int k = 0; k < 5; ++k)
-        SetKeyState('1' + k, options.startKeys[k]);
-    Game game;
-    game.Init(options.mode);
-    ResetKeyStates();
-    game.cpu[0] = game.cpu[0] || options.cpuLeft;
-    game.cpu[1] = game.cpu[1] || options.cpuRight;
-
-    long matches = 0;
-    bool allSaved = true;
-    // Only the updates are timed, so that pictures leave the figure alone.
-    std::chrono::steady_clock::duration updating{};
-    for (long i = 0; i < options.updates; ++i) {
-        const bool wasEnding = game.gameOverFrame != 0;
-        const bool wasShown = game.resultShown;
-        const auto start = std::chrono::steady_clock::now();
-        RunUpdate(game);
-        updating += std::chrono::steady_clock::now() - start;
-        // A result menu coming up, or a match reset once it ended (demo restart, level clear).
-        if ((!wasShown && game.resultShown) || (wasEnding && game.gameOverFrame == 0))
-            ++matches;
-        if (drawing)
-            allSaved = DrawAndShoot(game, i + 1, options.shots) && allSaved;
-    }
-    const double seconds = std::chrono::duration<double>(updating).count();
-
-    std::printf("{\"mode\":%d,\"seed\":%u,\"updates\":%ld,\"frame\":%u,\"blocks\":%zu,\"fill\":[%.3f,%.3f],"
-                "\"score\":%u,\"level\":%d,\"gameOverFrame\":%u,\"resultShown\":%s,\"matches\":%ld,"
-                "\"hash\":\"%016llx\",\"us_per_update\":%.2f}\n",
-                game.mode, options.seed, options.updates, game.frame, game.blocks.size(), game.fill[0], game.fill[1],
-                game.score, game.level, game.gameOverFrame, game.resultShown ? "true" : "false", matches,
-                static_cast<unsigned long long>(HashBodies(*game.world)),
-                options.updates > 0 ? seconds * 1e6 / static_cast<double>(options.updates) : 0.0);
+    const int status = options.replay.empty() ? RunMatch(options, drawing) : RunReplay(options, drawing);
     if (drawing)
         ReleaseGraphics();
-    return allSaved ? 0 : 1;
+    return status;
 }

@@ -94,7 +94,8 @@ inline std::vector<InputMessage> ScriptedMessages(int k)
     case 340: return {down(VK_F2)};
     case 350: return {down('W'), down('S')};  // the guard refuses the second move
     case 380: return {down('W'), down(VK_F2)};
-    case 390: return {down(' ')};
+    case 390: return {down(' '), InputMessage{WM_KEYDOWN, ' ', 1 | (LPARAM{1} << 30)}};
+    case 392: return {InputMessage{WM_KEYDOWN, ' ', 1 | (LPARAM{1} << 30)}, InputMessage{WM_LBUTTONDOWN, 0, 0x00640032}};
     case 620: return {down(VK_F1), InputMessage{WM_KEYUP, VK_F1, 0}};
     default: return {};
     }
