@@ -11,6 +11,11 @@ std::uint32_t timeGetTime()
 {
     if (manual)
         return static_cast<std::uint32_t>(static_cast<std::uint64_t>(manualMs));
+    return RealTimeMs();
+}
+
+std::uint32_t RealTimeMs()
+{
     return static_cast<std::uint32_t>(SDL_GetTicks64());
 }
 

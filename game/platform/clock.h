@@ -13,3 +13,5 @@ void UseManualClock(std::uint32_t startMs);
 void AdvanceManualClock(double ms);
 // Back to the real clock.
 void UseRealClock();
+// The real clock's milliseconds, whichever clock is in use.
+std::uint32_t RealTimeMs();

@@ -15,7 +15,9 @@
 #include "game/platform/messages.h"
 #include "game/platform/random.h"
 #include "game/platform/sound.h"
+#include "game/replay/replay_store.h"
 #include "game/shell/frame_pacer.h"
+#include "game/shell/match_recording.h"
 #include "game/shell/scene.h"
 #include "game/shell/window_icon.h"
 
@@ -85,21 +87,30 @@ int StartUp()
 void StepScene()
 {
     if (g_nextScene != NoScene) {
+        EndMatchRecording();
         delete g_scene;
         g_scene = nullptr;
         g_scene = CreateScene(g_nextScene);
-        if (g_scene)
+        if (g_scene) {
+            BeginMatchRecording(g_nextScene, g_nextSceneArg);
             g_scene->Init(g_nextSceneArg);
+            MatchRecordingStarted(g_scene);
+        }
         g_nextScene = NoScene;
     }
-    if (g_scene)
+    if (g_scene) {
+        RecordFrameStart();
         g_scene->Update();
+        RecordFrameEnd();
+    }
 }
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (g_scene)
+    if (g_scene) {
+        RecordMessage(message, wParam, lParam);
         g_scene->HandleMessage(window, message, wParam, lParam);
+    }
     switch (message) {
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -134,21 +145,28 @@ void RunFrameLoop()
             if (g_scene)
                 g_scene->Draw();
         } else {
-            // Sleep until the frame is due, waking early for input.
-            const Uint64 ticks = pacer.TicksUntilDue(SDL_GetPerformanceCounter());
-            const int ms = static_cast<int>(ticks * 1000 / SDL_GetPerformanceFrequency());
-            if (ms > 0) {
-                if (SDL_WasInit(SDL_INIT_EVENTS))
-                    SDL_WaitEventTimeout(nullptr, ms);
-                else
-                    SDL_Delay(static_cast<Uint32>(ms));
-            }
+            SleepUntilFrameDue(pacer);
         }
     } while (msg.message != WM_QUIT);
 }
 
+void SleepUntilFrameDue(const FramePacer& pacer)
+{
+    // Wakes early for input.
+    const Uint64 ticks = pacer.TicksUntilDue(SDL_GetPerformanceCounter());
+    const int ms = static_cast<int>(ticks * 1000 / SDL_GetPerformanceFrequency());
+    if (ms > 0) {
+        if (SDL_WasInit(SDL_INIT_EVENTS))
+            SDL_WaitEventTimeout(nullptr, ms);
+        else
+            SDL_Delay(static_cast<Uint32>(ms));
+    }
+}
+
 void EndScenes()
 {
+    EndMatchRecording();
     delete g_scene;
     g_scene = nullptr;
+    WaitForReplaySaves();
 }

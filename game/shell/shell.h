@@ -3,6 +3,7 @@
 // the switching between screens.
 #include "common/input/win_types.h"
 
+class FramePacer;
 class Scene;
 
 // Registers the exit handlers. They run after main returns, in reverse
@@ -23,7 +24,9 @@ void StepScene();
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // One message or one frame per pass until WM_QUIT; frames are paced to 60/s.
 void RunFrameLoop();
-// Deletes the current screen.
+// Waits until the pacer's next frame is due or input arrives.
+void SleepUntilFrameDue(const FramePacer& pacer);
+// Deletes the current screen, saving its replay, and waits for the saves.
 void EndScenes();
 
 // A new screen for a request: 1 the title menu, 2 the match. Defined by the

@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Records the replay fixtures by playing the real game as a person would:
+under Xvfb, keys sent by xdotool, one match per mode (two players, against
+the computer, survival), each left with 'M' after about a minute.
+
+    tools/record_fixtures.py BUILD_BIN_DIR OUT_DIR [SECONDS]
+
+The replays the game saved are copied to OUT_DIR as two-players.tvr,
+versus-computer.tvr and survival.tvr."""
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+MODES = ["two-players", "versus-computer", "survival"]
+ASSETS = (".dds", ".png", ".bmp", ".mp3", ".wav")
+
+
+class Display:
+    def __enter__(self):
+        read_end, write_end = os.pipe()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            self.name = ":" + pipe.readline().strip()
+        return self
+
+    def __exit__(self, *exc):
+        self.server.terminate()
+        self.server.wait(timeout=10)
+
+
+class Player:
+    def __init__(self, display, bin_dir, workdir):
+        self.env = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy", ASAN_OPTIONS="detect_leaks=0")
+        self.process = subprocess.Popen([os.path.join(bin_dir, "tovrenix")], cwd=workdir, env=self.env)
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            found = subprocess.run(["xdotool", "search", "--name", "^TOVRENIX$"], env=self.env,
+                                   capture_output=True, text=True)
+            if found.returncode == 0 and found.stdout.strip():
+                self.window = found.stdout.split()[0]
+                break
+            time.sleep(0.2)
+        else:
+            raise SystemExit("no window titled TOVRENIX")
+        self.xdotool("windowfocus", "--sync", self.window)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool", *args], env=self.env, check=True)
+
+    def key(self, key):
+        self.xdotool("key", key)
+
+    def hold(self, keys, seconds):
+        for key in keys:
+            self.xdotool("keydown", key)
+        time.sleep(seconds)
+        for key in keys:
+            self.xdotool("keyup", key)
+
+
+def play(player, rng, seconds, people):
+    """Steers and drops at random for the given time; once in a while a pause,
+    a move in the pause menu and back."""
+    pads = [("a", "d", "w", "s", "space"), ("Left", "Right", "Up", "Down", "Return")][:people]
+    end = time.time() + seconds
+    paused_once = False
+    while time.time() < end:
+        if not paused_once and time.time() > end - seconds / 2:
+            paused_once = True
+            player.key("F2")
+            time.sleep(0.8)
+            player.key("w")  # the guard lets one move through in 300 ms
+            time.sleep(0.5)
+            player.key("F2")
+            continue
+        keys = []
+        for left, right, up, down, drop in pads:
+            keys.append(rng.choice([left, right, left, right, up, down]))
+        player.hold(keys, rng.uniform(0.1, 0.6))
+        for pad in pads:
+            if rng.random() < 0.7:
+                player.key(pad[4])
+        time.sleep(rng.uniform(0.0, 0.3))
+
+
+def main():
+    bin_dir, out_dir = os.path.abspath(sys.argv[1]), sys.argv[2]
+    seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 60.0
+    os.makedirs(out_dir, exist_ok=True)
+    rng = random.Random(8)
+    with tempfile.TemporaryDirectory() as workdir, Display() as display:
+        for name in os.listdir(bin_dir):
+            if name.endswith(ASSETS):
+                shutil.copy(os.path.join(bin_dir, name), workdir)
+        player = Player(display, bin_dir, workdir)
+        time.sleep(6)  # the title settles
+        for index, mode in enumerate(MODES):
+            for _ in range(index):
+                player.key("Down")
+                time.sleep(1.5)  # one menu move per 30 frames
+            player.key("space")
+            time.sleep(9)  # fade, camera, countdown
+            play(player, rng, seconds, 2 if mode == "two-players" else 1)
+            player.key("m")
+            time.sleep(4)  # the quit fade, then the title again, its cursor on the first item
+        player.key("Escape")
+        player.process.wait(timeout=30)
+        saved = sorted(os.listdir(os.path.join(workdir, "replays")))
+        for mode in MODES:
+            match = [name for name in saved if name.endswith("_" + mode + ".tvr")]
+            if len(match) != 1:
+                raise SystemExit(f"expected one {mode} replay, found {match}")
+            shutil.copy(os.path.join(workdir, "replays", match[0]), os.path.join(out_dir, mode + ".tvr"))
+            print(mode, os.path.getsize(os.path.join(out_dir, mode + ".tvr")), "bytes")
+
+
+if __name__ == "__main__":
+    main()
