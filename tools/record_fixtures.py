@@ -3,7 +3,7 @@
 under Xvfb, keys sent by xdotool, one match per mode (two players, against
 the computer, survival), each left with 'M' after about a minute.
 
-    tools/record_fixtures.py BUILD_BIN_DIR OUT_DIR [SECONDS]
+    tools/record_fixtures.py BUILD_BIN_DIR OUT_DIR [SECONDS [MODE,...]]
 
 The replays the game saved are copied to OUT_DIR as two-players.tvr,
 versus-computer.tvr and survival.tvr."""
@@ -16,6 +16,8 @@ import tempfile
 import time
 
 MODES = ["two-players", "versus-computer", "survival"]
+# Each mode's place in the title menu.
+MENU_INDEX = {"two-players": 0, "versus-computer": 1, "survival": 2}
 ASSETS = (".dds", ".png", ".bmp", ".mp3", ".wav")
 
 
@@ -65,9 +67,10 @@ class Player:
             self.xdotool("keyup", key)
 
 
-def play(player, rng, seconds, people):
-    """Steers and drops at random for the given time; once in a while a pause,
-    a move in the pause menu and back."""
+def play(player, rng, seconds, people, hasty):
+    """Steers and drops at random for the given time, with a pause, a move in
+    the pause menu and back half-way. A hasty player drops at once, many
+    times a second, as it takes to clear a survival level."""
     pads = [("a", "d", "w", "s", "space"), ("Left", "Right", "Up", "Down", "Return")][:people]
     end = time.time() + seconds
     paused_once = False
@@ -76,13 +79,22 @@ def play(player, rng, seconds, people):
             paused_once = True
             player.key("F2")
             time.sleep(0.8)
-            player.key("w")  # the guard lets one move through in 300 ms
+            player.key("s")  # to RETRY and back: the guard lets one move through in 300 ms
+            time.sleep(0.5)
+            player.key("w")
             time.sleep(0.5)
             player.key("F2")
             continue
+        if hasty:
+            player.hold([rng.choice(["a", "d"])], rng.uniform(0.05, 0.2))
+            for _ in range(rng.randint(1, 4)):
+                player.key("space")
+            continue
+        # Never down: after a lost match it would move the result menu to
+        # the title, where the next keys could end the program.
         keys = []
         for left, right, up, down, drop in pads:
-            keys.append(rng.choice([left, right, left, right, up, down]))
+            keys.append(rng.choice([left, right, left, right, up]))
         player.hold(keys, rng.uniform(0.1, 0.6))
         for pad in pads:
             if rng.random() < 0.7:
@@ -101,19 +113,20 @@ def main():
                 shutil.copy(os.path.join(bin_dir, name), workdir)
         player = Player(display, bin_dir, workdir)
         time.sleep(6)  # the title settles
-        for index, mode in enumerate(MODES):
-            for _ in range(index):
+        modes = sys.argv[4].split(",") if len(sys.argv) > 4 else MODES
+        for mode in modes:
+            for _ in range(MENU_INDEX[mode]):
                 player.key("Down")
                 time.sleep(1.5)  # one menu move per 30 frames
             player.key("space")
             time.sleep(9)  # fade, camera, countdown
-            play(player, rng, seconds, 2 if mode == "two-players" else 1)
+            play(player, rng, seconds, 2 if mode == "two-players" else 1, mode == "survival")
             player.key("m")
             time.sleep(4)  # the quit fade, then the title again, its cursor on the first item
         player.key("Escape")
         player.process.wait(timeout=30)
         saved = sorted(os.listdir(os.path.join(workdir, "replays")))
-        for mode in MODES:
+        for mode in modes:
             match = [name for name in saved if name.endswith("_" + mode + ".tvr")]
             if len(match) != 1:
                 raise SystemExit(f"expected one {mode} replay, found {match}")

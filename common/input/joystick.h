@@ -19,6 +19,7 @@ struct JoyState {
     std::int32_t lY = 0;
     std::uint32_t rgdwPOV[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
     std::uint8_t rgbButtons[JOY_BUTTON_COUNT] = {};
+    bool operator==(const JoyState&) const = default;
 };
 
 extern unsigned g_joystickCount;

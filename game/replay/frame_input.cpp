@@ -1,7 +1,5 @@
 #include "game/replay/frame_input.h"
 
-#include <cstring>
-
 #include "game/platform/clock.h"
 #include "game/shell/scene.h"
 
@@ -84,10 +82,4 @@ void StopFeeding()
     SetJoystickFeed(nullptr, nullptr);
     feeding = nullptr;
     feedScene = nullptr;
-}
-
-bool operator==(const JoyState& a, const JoyState& b)
-{
-    return a.lX == b.lX && a.lY == b.lY && std::memcmp(a.rgdwPOV, b.rgdwPOV, sizeof a.rgdwPOV) == 0 &&
-           std::memcmp(a.rgbButtons, b.rgbButtons, sizeof a.rgbButtons) == 0;
 }

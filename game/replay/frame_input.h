@@ -62,5 +62,3 @@ void StopFeeding();
 // The platform's key table as a bit set, and the reverse.
 std::bitset<KEY_COUNT> CaptureKeyTable();
 void RestoreKeyTable(const std::bitset<KEY_COUNT>& keys);
-
-bool operator==(const JoyState& a, const JoyState& b);

@@ -623,9 +623,12 @@ std::optional<Replay> ParseReplay(std::span<const std::uint8_t> bytes, std::stri
     if (idLength > MAX_BUILD_ID || idLength > head.Left())
         return fail(idLength > MAX_BUILD_ID ? "corrupt (bad build id)" : Describe(Read::Truncated, bytes.size()));
     const std::size_t idAt = sizeof MAGIC + head.Offset();
-    const std::string id(reinterpret_cast<const char*>(bytes.data() + idAt), idLength);
-    if (id != ReplayBuildId())
+    std::string id(reinterpret_cast<const char*>(bytes.data() + idAt), idLength);
+    if (id != ReplayBuildId()) {
+        // Shown in a one-line message: nothing but printable characters.
+        std::ranges::replace_if(id, [](char c) { return c < ' ' || c > '~'; }, '?');
         return fail("made by another build (" + id + "; this one is " + ReplayBuildId() + ")");
+    }
 
     Replay replay;
     ByteReader in(bytes.subspan(idAt + idLength));
