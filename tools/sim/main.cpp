@@ -35,6 +35,7 @@ struct Options {
     int iterations = -1;
     bool cpuLeft = false;
     bool cpuRight = false;
+    bool colourMarks = false;
     std::string workdir;
     std::vector<Shot> shots;
 };
@@ -44,7 +45,7 @@ void Usage()
     std::fprintf(stderr,
                  "usage: tovrenix-sim [--workdir DIR] [--mode 0-3] [--seed N] [--updates N]\n"
                  "       [--blast4] [--triangles] [--no-specials] [--speed2] [--skip-to-pressure]\n"
-                 "       [--iterations N] [--cpu-left] [--cpu-right] [--shot N:FILE.png]...\n");
+                 "       [--iterations N] [--cpu-left] [--cpu-right] [--colour-marks] [--shot N:FILE.png]...\n");
     std::exit(2);
 }
 
@@ -87,6 +88,8 @@ Options Parse(int argc, char** argv)
             options.cpuLeft = true;
         else if (!std::strcmp(arg, "--cpu-right"))
             options.cpuRight = true;
+        else if (!std::strcmp(arg, "--colour-marks"))
+            options.colourMarks = true;
         else
             known = false;
         for (int k = 0; k < 5 && !known; ++k) {
@@ -144,6 +147,7 @@ int main(int argc, char** argv)
     }
     if (options.iterations > 0)
         g_settings.iterations = options.iterations;
+    g_settings.colourMarks = options.colourMarks;
     SeedRandom(options.seed);
     UseManualClock(0);
     // Before the match loads its pictures, which need the renderer.
