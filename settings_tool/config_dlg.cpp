@@ -414,6 +414,8 @@ void CTOVRENIXConfigDlg::CaptureJoyButton(int label, int player)
     if (item != JOYSTICK1_ITEM && item != JOYSTICK2_ITEM)
         return;
     const int joystick = item - JOYSTICK1_ITEM;
+    // Takes a joystick plugged in since the last capture, so that it counts.
+    PollJoysticks();
     if (static_cast<unsigned>(joystick) >= g_joystickCount)
         return;
     ReleaseThenPress wait;

@@ -489,6 +489,16 @@ private slots:
             SDL_JoystickSetVirtualButton(joystick, 2, SDL_RELEASED);
         }
     }
+
+    void joystickPluggedInAfterOpeningIsCaptured()
+    {
+        auto dlg = OpenDialog();
+        QCOMPARE(g_joystickCount, 0u);
+        SDL_Joystick* joystick = AttachPad();
+        ControlOf<QComboBox>(*dlg, 1009)->setCurrentIndex(2);
+        Capture(*dlg, 1025, [joystick] { SDL_JoystickSetVirtualButton(joystick, 6, SDL_PRESSED); });
+        QCOMPARE(LabelText(*dlg, 4003), QString("6"));
+    }
 };
 
 QTEST_MAIN(ConfigDlgTest)
