@@ -79,6 +79,7 @@ int StartUp()
     ReadKeySettings(settingsFile, g_joystickCount);
     InitSound(g_hwnd);
     ReadPhysicsSettings(settingsFile);
+    ReadAccessibilitySettings(settingsFile);
     return 1;
 }
 
