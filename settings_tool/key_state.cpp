@@ -129,6 +129,12 @@ void ReleasePhysicalKey(quint32 scanCode, int vk)
     ReleaseCode(vk);
 }
 
+// Matches the delayed release of one physical key.
+auto OfKey(quint32 scanCode)
+{
+    return [scanCode](const DelayedRelease& release) { return release.scanCode == scanCode; };
+}
+
 void ApplyDueReleases()
 {
     if (delayedReleases.empty())
@@ -147,8 +153,7 @@ void PressKey(const QKeyEvent& key)
     const int vk = VirtualKeyOf(key);
     if (HasPhysicalKey(key)) {
         // A release of this key still waiting was auto-repeat: the key never went up.
-        std::erase_if(delayedReleases,
-                      [&key](const DelayedRelease& release) { return release.scanCode == key.nativeScanCode(); });
+        std::erase_if(delayedReleases, OfKey(key.nativeScanCode()));
         heldCode[key.nativeScanCode()] = vk;
     }
     Press(vk);
@@ -161,8 +166,7 @@ void ReleaseKey(const QKeyEvent& key)
         return;
     }
     // Seen again on its way up to the parents, the release keeps its first time.
-    if (std::ranges::none_of(delayedReleases,
-                             [&key](const DelayedRelease& release) { return release.scanCode == key.nativeScanCode(); }))
+    if (std::ranges::none_of(delayedReleases, OfKey(key.nativeScanCode())))
         delayedReleases.push_back({key.nativeScanCode(), VirtualKeyOf(key), Clock::now() + RELEASE_DELAY});
 }
 
