@@ -117,7 +117,7 @@ void BM_BusiestMinuteBytes(benchmark::State& state)
         start.joystickCount = 2;
         ReplayWriter writer(start, true);
         FrameInput input;
-        input.joystickReads = 2;
+        input.joysticksRead = 3;
         input.keys.set(VK_LBUTTON);
         for (int f = 0; f < MINUTE; ++f) {
             input.messages.clear();

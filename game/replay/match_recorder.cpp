@@ -65,7 +65,7 @@ void MatchRecorder::BeginFrame()
     if (!writer)
         return;
     CaptureFrameInput(input);
-    input.joystickReads = 0;
+    input.joysticksRead = 0;
     CaptureJoysticksInto(&input);
 }
 
@@ -92,7 +92,7 @@ std::vector<std::uint8_t> MatchRecorder::Finish(const Game& game)
         return {};
     CaptureJoysticksInto(nullptr);
     CaptureFrameInput(input);
-    input.joystickReads = 0;
+    input.joysticksRead = 0;
     std::vector<std::uint8_t> bytes = writer->Finish(input, HashBodies(*game.world));
     writer.reset();
     input = FrameInput{};

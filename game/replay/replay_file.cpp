@@ -401,7 +401,7 @@ private:
             if (!in.Byte(b))
                 return Read::Truncated;
             r.reads = b;
-            return b <= 2 ? Read::Ok : Read::Bad;
+            return b <= 3 ? Read::Ok : Read::Bad;
         case JOY_READING:
             return ReadReading(in, readings, r.joystick, r.reading);
         default:  // CHECKPOINT, END
@@ -445,7 +445,7 @@ void ApplyRecord(const Record& r, FrameInput& state, double& predictedClock)
         predictedClock = state.clock;
         break;
     case JOY_READS:
-        state.joystickReads = r.reads;
+        state.joysticksRead = r.reads;
         break;
     case JOY_READING:
         state.joysticks[r.joystick] = r.reading;
@@ -463,7 +463,7 @@ void StartInput(const StartState& start, FrameInput& state, double& predictedClo
     state.cursor = start.cursor;
     state.clock = start.clock;
     predictedClock = start.clock;
-    state.joystickReads = static_cast<int>(start.joystickCount);
+    state.joysticksRead = (1 << start.joystickCount) - 1;
     std::copy(start.joysticks, start.joysticks + 2, state.joysticks);
 }
 
@@ -569,14 +569,14 @@ void ReplayWriter::Frame(const FrameInput& input)
         state.clock = input.clock;
         predictedClock = state.clock;
     }
-    const int reads = std::clamp(input.joystickReads, 0, 2);
-    if (reads != state.joystickReads) {
+    const int reads = input.joysticksRead & 3;
+    if (reads != state.joysticksRead) {
         Tag(JOY_READS);
         out.Byte(static_cast<std::uint8_t>(reads));
-        state.joystickReads = reads;
+        state.joysticksRead = reads;
     }
-    for (int j = 0; j < reads; ++j) {
-        if (!(input.joysticks[j] == state.joysticks[j]) && ValidReading(input.joysticks[j])) {
+    for (int j = 0; j < 2; ++j) {
+        if ((reads >> j & 1) != 0 && !(input.joysticks[j] == state.joysticks[j]) && ValidReading(input.joysticks[j])) {
             Tag(JOY_READING);
             WriteReading(out, j, state.joysticks[j], input.joysticks[j]);
             state.joysticks[j] = input.joysticks[j];

@@ -1,23 +1,26 @@
 // TOVRENIX: the game program.
-#include <cstdio>
-#include <cstring>
+#include <CLI/CLI.hpp>
 
+#include "common/cli/command_line.h"
+#include "game/shell/launch_options.h"
 #include "game/shell/replay_viewer.h"
 #include "game/shell/scene.h"
 #include "game/shell/shell.h"
 
 int main(int argc, char** argv)
 {
+    CLI::App app("TOVRENIX: a two-player block puzzle of rigid bodies.", "tovrenix");
+    LaunchOptions options;
+    AddLaunchOptions(app, options);
+    if (const std::optional<int> status = ParseCommandLine(app, argc, argv))
+        return *status;
+
     RegisterExitHandlers();
-    if (argc == 3 && std::strcmp(argv[1], "--replay") == 0)
-        return WatchReplay(argv[2]);
-    if (argc != 1) {
-        std::fprintf(stderr, "usage: tovrenix [--replay FILE.tvr]\n");
-        return 2;
-    }
+    if (!options.replay.empty())
+        return WatchReplay(options.replay, options);
     if (!CreateMainWindow())
         return 1;
-    StartUp();
+    StartUp(options);
     g_nextSceneArg = 0;
     g_nextScene = MenuScene;
     RunFrameLoop();

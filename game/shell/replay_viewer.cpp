@@ -10,6 +10,7 @@
 #include "game/platform/messages.h"
 #include "game/replay/replay_player.h"
 #include "game/shell/frame_pacer.h"
+#include "game/shell/launch_options.h"
 #include "game/shell/scene.h"
 #include "game/shell/shell.h"
 
@@ -34,7 +35,7 @@ struct ViewerKeys {
 
 }  // namespace
 
-int WatchReplay(const std::string& file)
+int WatchReplay(const std::string& file, const LaunchOptions& options)
 {
     std::string error;
     const std::optional<Replay> replay = LoadReplay(file, &error);
@@ -44,7 +45,7 @@ int WatchReplay(const std::string& file)
     }
     if (!CreateMainWindow())
         return 1;
-    StartUp();
+    StartUp(options);
     ReplayPlayer player(*replay);
     Game& game = player.Start();
 

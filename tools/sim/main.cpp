@@ -5,14 +5,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <SDL.h>
 
+#include "common/cli/command_line.h"
 #include "common/settings/settings.h"
 #include "game/match/game.h"
 #include "game/platform/clock.h"
@@ -40,88 +41,70 @@ struct Options {
     int iterations = -1;
     bool cpuLeft = false;
     bool cpuRight = false;
+    bool colourMarks = false;
     std::string workdir;
     std::vector<Shot> shots;
     std::string record;  // the replay file to write
     std::string replay;  // the replay file to play instead of a new match
-    bool matchOptionGiven = false;
 };
 
-void Usage()
-{
-    std::fprintf(stderr,
-                 "usage: tovrenix-sim [--workdir DIR] [--mode 0-3] [--seed N] [--updates N]\n"
-                 "       [--blast4] [--triangles] [--no-specials] [--speed2] [--skip-to-pressure]\n"
-                 "       [--iterations N] [--cpu-left] [--cpu-right] [--shot N:FILE.png]...\n"
-                 "       [--record FILE.tvr]\n"
-                 "   or: tovrenix-sim [--workdir DIR] [--shot N:FILE.png]... --replay FILE.tvr\n");
-    std::exit(2);
-}
-
-// "N:FILE" with N at least 1 and a file name.
-Shot ParseShot(const char* text)
+// "N:FILE" with N at least 1 and a file name; empty when the text is not one.
+std::optional<Shot> ParseShot(const std::string& text)
 {
     char* end = nullptr;
-    const long update = std::strtol(text, &end, 10);
-    if (end == text || *end != ':' || end[1] == '\0' || update < 1)
-        Usage();
-    return {update, end + 1};
+    const long update = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != ':' || end[1] == '\0' || update < 1)
+        return std::nullopt;
+    return Shot{update, end + 1};
 }
 
-Options Parse(int argc, char** argv)
+// Fills options from argv; a status to end with when the command line asks
+// for help or is wrong.
+std::optional<int> Parse(int argc, char** argv, Options& options)
 {
+    CLI::App app("Plays one match with no window and no sound and prints one JSON line.", "tovrenix-sim");
+    app.add_option("--workdir", options.workdir, "Work in DIR (assets, score.dat)")->type_name("DIR");
+    // A replay brings its own match: none of the options that make one go with it.
+    std::vector<CLI::Option*> matchOptions;
+    matchOptions.push_back(app.add_option("--mode", options.mode, "0 two players, 1 versus computer, 2 survival, 3 demo")
+                               ->check(CLI::Range(static_cast<int>(TwoPlayers), static_cast<int>(Demo))));
+    matchOptions.push_back(app.add_option("--seed", options.seed, "Seed of the random generator"));
+    matchOptions.push_back(
+        app.add_option("--updates", options.updates, "Updates to run")->check(CLI::NonNegativeNumber));
     static const char* const startKeyNames[5] = {"--blast4", "--triangles", "--no-specials", "--speed2",
                                                  "--skip-to-pressure"};
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc)
-                Usage();
-            return argv[++i];
-        };
-        bool known = true;
-        options.matchOptionGiven = options.matchOptionGiven ||
-                                   (std::strcmp(arg, "--workdir") && std::strcmp(arg, "--shot") && std::strcmp(arg, "--replay"));
-        if (!std::strcmp(arg, "--mode"))
-            options.mode = std::atoi(value());
-        else if (!std::strcmp(arg, "--seed"))
-            options.seed = static_cast<std::uint32_t>(std::strtoul(value(), nullptr, 10));
-        else if (!std::strcmp(arg, "--updates"))
-            options.updates = std::atol(value());
-        else if (!std::strcmp(arg, "--iterations"))
-            options.iterations = std::atoi(value());
-        else if (!std::strcmp(arg, "--workdir"))
-            options.workdir = value();
-        else if (!std::strcmp(arg, "--shot"))
-            options.shots.push_back(ParseShot(value()));
-        else if (!std::strcmp(arg, "--record"))
-            options.record = value();
-        else if (!std::strcmp(arg, "--replay"))
-            options.replay = value();
-        else if (!std::strcmp(arg, "--cpu-left"))
-            options.cpuLeft = true;
-        else if (!std::strcmp(arg, "--cpu-right"))
-            options.cpuRight = true;
-        else
-            known = false;
-        for (int k = 0; k < 5 && !known; ++k) {
-            if (!std::strcmp(arg, startKeyNames[k]))
-                known = options.startKeys[k] = true;
+    for (int k = 0; k < 5; ++k)
+        matchOptions.push_back(app.add_flag(startKeyNames[k], options.startKeys[k],
+                                            "Start option: key " + std::to_string(k + 1) + " held"));
+    matchOptions.push_back(
+        app.add_option("--iterations", options.iterations, "Solver iterations per step (above 0)"));
+    matchOptions.push_back(app.add_flag("--cpu-left", options.cpuLeft, "The computer plays the left half"));
+    matchOptions.push_back(app.add_flag("--cpu-right", options.cpuRight, "The computer plays the right half"));
+    matchOptions.push_back(
+        app.add_option("--record", options.record, "Write the match's replay to FILE")->type_name("FILE.tvr"));
+    CLI::Option* replay = app.add_option("--replay", options.replay,
+                                         "Play the replay in FILE instead, checking every hash it holds; exit 1 "
+                                         "when the match goes otherwise")
+                              ->type_name("FILE.tvr");
+    for (CLI::Option* option : matchOptions)
+        replay->excludes(option);
+    app.add_flag("--colour-marks", options.colourMarks, "Draw a mark of its colour inside every block");
+    std::vector<std::string> shots;
+    const CLI::Validator shotText(
+        [](std::string& text) { return ParseShot(text) ? std::string() : "needs N:FILE.png with N at least 1"; },
+        "");
+    app.add_option("--shot", shots, "Save the picture after update N as FILE.png (repeatable)")
+        ->check(shotText)
+        ->type_name("N:FILE.png")
+        ->allow_extra_args(false);
+    app.callback([&options, &shots] {
+        for (const std::string& text : shots) {
+            options.shots.push_back(*ParseShot(text));
+            if (options.replay.empty() && options.shots.back().update > options.updates)
+                throw CLI::ValidationError("--shot", "update " + text + " is never reached");
         }
-        if (!known)
-            Usage();
-    }
-    if (options.mode < TwoPlayers || options.mode > Demo || options.updates < 0)
-        Usage();
-    // A replay brings its own match: no other match option goes with it.
-    if (!options.replay.empty() && options.matchOptionGiven)
-        Usage();
-    for (const Shot& shot : options.shots) {
-        if (options.replay.empty() && shot.update > options.updates)
-            Usage();
-    }
-    return options;
+    });
+    return ParseCommandLine(app, argc, argv);
 }
 
 // Draws the picture as the frame loop does after every update, so that the
@@ -264,7 +247,9 @@ int RunReplay(const Options& options, bool drawing)
 
 int main(int argc, char** argv)
 {
-    const Options options = Parse(argc, argv);
+    Options options;
+    if (const std::optional<int> status = Parse(argc, argv, options))
+        return *status;
     if (!options.workdir.empty()) {
         std::error_code error;
         std::filesystem::current_path(options.workdir, error);
@@ -274,6 +259,8 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    // Pictures only: the marks change nothing of a match.
+    g_settings.colourMarks = options.colourMarks;
     // Before the match loads its pictures, which need the renderer.
     const bool drawing = !options.shots.empty();
     if (drawing) {
