@@ -107,31 +107,38 @@ def main():
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 60.0
     os.makedirs(out_dir, exist_ok=True)
     rng = random.Random(8)
-    with tempfile.TemporaryDirectory() as workdir, Display() as display:
+    modes = sys.argv[4].split(",") if len(sys.argv) > 4 else MODES
+    with Display() as display:
+        for mode in modes:
+            record(display, bin_dir, out_dir, mode, seconds, rng)
+
+
+def record(display, bin_dir, out_dir, mode, seconds, rng):
+    """One game from its start to its end, playing one match of the mode.
+    The waits are long: a busy machine runs the game slowly, and a menu key
+    within 30 frames of the last one is not taken."""
+    with tempfile.TemporaryDirectory() as workdir:
         for name in os.listdir(bin_dir):
             if name.endswith(ASSETS):
                 shutil.copy(os.path.join(bin_dir, name), workdir)
         player = Player(display, bin_dir, workdir)
-        time.sleep(6)  # the title settles
-        modes = sys.argv[4].split(",") if len(sys.argv) > 4 else MODES
-        for mode in modes:
-            for _ in range(MENU_INDEX[mode]):
-                player.key("Down")
-                time.sleep(1.5)  # one menu move per 30 frames
-            player.key("space")
-            time.sleep(9)  # fade, camera, countdown
-            play(player, rng, seconds, 2 if mode == "two-players" else 1, mode == "survival")
-            player.key("m")
-            time.sleep(4)  # the quit fade, then the title again, its cursor on the first item
+        time.sleep(4)  # the title settles
+        for _ in range(MENU_INDEX[mode]):
+            player.key("Down")
+            time.sleep(2.5)
+        player.key("space")
+        time.sleep(9)  # fade, camera, countdown
+        play(player, rng, seconds, 2 if mode == "two-players" else 1, mode == "survival")
+        player.key("m")
+        time.sleep(5)  # the quit fade, then the title again
         player.key("Escape")
         player.process.wait(timeout=30)
-        saved = sorted(os.listdir(os.path.join(workdir, "replays")))
-        for mode in modes:
-            match = [name for name in saved if name.endswith("_" + mode + ".tvr")]
-            if len(match) != 1:
-                raise SystemExit(f"expected one {mode} replay, found {match}")
-            shutil.copy(os.path.join(workdir, "replays", match[0]), os.path.join(out_dir, mode + ".tvr"))
-            print(mode, os.path.getsize(os.path.join(out_dir, mode + ".tvr")), "bytes")
+        saved = os.listdir(os.path.join(workdir, "replays"))
+        if len(saved) != 1 or not saved[0].endswith("_" + mode + ".tvr"):
+            raise SystemExit(f"expected one {mode} replay, found {saved}")
+        target = os.path.join(out_dir, mode + ".tvr")
+        shutil.copy(os.path.join(workdir, "replays", saved[0]), target)
+        print(mode, os.path.getsize(target), "bytes")
 
 
 if __name__ == "__main__":

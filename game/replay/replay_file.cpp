@@ -404,7 +404,14 @@ private:
             return b <= 3 ? Read::Ok : Read::Bad;
         case JOY_READING:
             return ReadReading(in, readings, r.joystick, r.reading);
-        default:  // CHECKPOINT, END
+        case CHECKPOINT: {
+            std::uint32_t low = 0;
+            if (!in.Fixed32(low))
+                return Read::Truncated;
+            r.hash = low;
+            return Read::Ok;
+        }
+        default:  // END
             return in.Fixed64(r.hash) ? Read::Ok : Read::Truncated;
         }
     }
@@ -588,7 +595,7 @@ void ReplayWriter::Frame(const FrameInput& input)
 void ReplayWriter::Checkpoint(std::uint64_t hash)
 {
     Tag(CHECKPOINT);
-    out.Fixed64(hash);
+    out.Fixed32(static_cast<std::uint32_t>(hash));
 }
 
 std::vector<std::uint8_t> ReplayWriter::Finish(const FrameInput& trailing, std::uint64_t finalHash)
@@ -734,7 +741,7 @@ ReplayReader::ReplayReader(const Replay& replay)
 
 ReplayReader::~ReplayReader() = default;
 
-bool ReplayReader::NextFrame(std::optional<std::uint64_t>& checkpoint)
+bool ReplayReader::NextFrame(std::optional<std::uint32_t>& checkpoint)
 {
     if (started) {
         ++frame;
@@ -747,7 +754,7 @@ bool ReplayReader::NextFrame(std::optional<std::uint64_t>& checkpoint)
     Record& r = records->next;
     while (!records->ended && r.frame == frame) {
         if (r.type == CHECKPOINT)
-            checkpoint = r.hash;
+            checkpoint = static_cast<std::uint32_t>(r.hash);
         else if (r.type == END)
             records->ended = true;
         else

@@ -44,7 +44,8 @@ public:
 
     // The input of the next frame; one Update follows it.
     void Frame(const FrameInput& input);
-    // The world's hash after the updates so far.
+    // The world's hash after the updates so far. Its low 32 bits are kept:
+    // enough to tell a divergence, in half the bytes.
     void Checkpoint(std::uint64_t hash);
     // The input that came after the last Update, then the final hash; the file.
     std::vector<std::uint8_t> Finish(const FrameInput& trailing, std::uint64_t finalHash);
@@ -91,9 +92,10 @@ public:
     ~ReplayReader();
 
     // Moves to the next frame. True when an Update follows it; false for the
-    // trailing input at the end (then FinalHash applies). checkpoint: the hash
-    // expected now, after the updates so far, when one was stored.
-    bool NextFrame(std::optional<std::uint64_t>& checkpoint);
+    // trailing input at the end (then Replay::finalHash applies). checkpoint:
+    // the low 32 bits of the hash expected now, after the updates so far, when
+    // one was stored.
+    bool NextFrame(std::optional<std::uint32_t>& checkpoint);
     const FrameInput& Input() const { return state; }
     std::uint32_t Frame() const { return frame; }
 

@@ -20,11 +20,11 @@ Game& ReplayPlayer::Start()
     return *game;
 }
 
-void ReplayPlayer::Check(std::uint64_t expected)
+void ReplayPlayer::Check(std::uint64_t expected, std::uint64_t bits)
 {
     if (divergedAfter >= 0)
         return;
-    if (HashBodies(*game->world) == expected)
+    if (((HashBodies(*game->world) ^ expected) & bits) == 0)
         lastAgreed = updatesDone;
     else
         divergedAfter = updatesDone;
@@ -34,13 +34,13 @@ bool ReplayPlayer::Step()
 {
     if (finished)
         return false;
-    std::optional<std::uint64_t> checkpoint;
+    std::optional<std::uint32_t> checkpoint;
     const bool update = reader.NextFrame(checkpoint);
     if (checkpoint)
-        Check(*checkpoint);
+        Check(*checkpoint, 0xFFFFFFFF);
     FeedFrameInput(reader.Input(), game.get());
     if (!update) {
-        Check(replay.finalHash);
+        Check(replay.finalHash, ~std::uint64_t{0});
         StopFeeding();
         finished = true;
         return false;

@@ -30,7 +30,8 @@ public:
     std::uint32_t LastAgreed() const { return lastAgreed; }
 
 private:
-    void Check(std::uint64_t expected);
+    // Compares the world's hash with expected in the given bits.
+    void Check(std::uint64_t expected, std::uint64_t bits);
 
     const Replay& replay;
     ReplayReader reader;

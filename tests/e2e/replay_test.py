@@ -35,11 +35,9 @@ class ReplayTest(unittest.TestCase):
     def test_played_match_is_saved_checked_and_shown_again(self):
         workdir = self.workdir()
         game = Game(self.display, workdir, "record")
-        game.wait_for("title", title_settled, 15)
-        game.key("Down")  # VS COM
-        time.sleep(1.0)
-        game.key("space")
-        game.wait_for("first-piece", lambda p: p.coloured(LEFT_HALF) > 30, 30)
+        game.wait_for("title", title_settled, 60)
+        game.key("space")  # VS2P, the first item: player 1 plays, player 2 stands by
+        game.wait_for("first-piece", lambda p: p.coloured(LEFT_HALF) > 30, 90)
         for keys in (("a", "s"), ("d",), ("w", "a"), ("d", "s")):
             for key in keys:
                 game.xdotool("keydown", key)
@@ -51,11 +49,11 @@ class ReplayTest(unittest.TestCase):
         time.sleep(0.5)
         game.key("F2")
         game.key("m")
-        game.wait_for("title-again", title_settled, 20)
+        game.wait_for("title-again", title_settled, 60)
         game.key("Escape")
         self.assertEqual(game.wait_for_exit(5.0), 0)
 
-        saved = glob.glob(os.path.join(workdir, "replays", "*_versus-computer.tvr"))
+        saved = glob.glob(os.path.join(workdir, "replays", "*_two-players.tvr"))
         self.assertEqual(len(saved), 1, os.listdir(workdir))
         checked = subprocess.run([SIM, "--replay", saved[0]], capture_output=True, text=True, timeout=300)
         self.assertEqual(checked.returncode, 0, checked.stderr)

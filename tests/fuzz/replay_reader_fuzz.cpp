@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (replay->updates > 200000)
         return 0;
     ReplayReader reader(*replay);
-    std::optional<std::uint64_t> checkpoint;
+    std::optional<std::uint32_t> checkpoint;
     while (reader.NextFrame(checkpoint)) {
     }
     return 0;
