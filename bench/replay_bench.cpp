@@ -1,5 +1,5 @@
 // What replays cost: recording around Game::Update on a full well against the
-// bare Update, a headless match played live against the same match played
+// bare Update (and the recording alone), a headless match played live against the same match played
 // from its replay, and the bytes per minute of an input that changes every
 // frame (a person steering by mouse, two sticks moving, keys repeating).
 #include <benchmark/benchmark.h>
@@ -46,6 +46,21 @@ void BM_FullWellUpdateRecorded(benchmark::State& state)
     state.counters["bytes"] = static_cast<double>(recorder.Finish(*game).size());
 }
 BENCHMARK(BM_FullWellUpdateRecorded)->Unit(benchmark::kMicrosecond);
+
+// The recording alone, on the same well: its share of an Update is this over
+// BM_FullWellUpdate, free of the Update's own spread.
+void BM_FullWellRecordingAlone(benchmark::State& state)
+{
+    auto game = SettledWell();
+    MatchRecorder recorder;
+    recorder.Begin(TwoPlayers);
+    recorder.Started(*game);
+    for (auto _ : state) {
+        recorder.BeginFrame();
+        recorder.EndFrame(*game);
+    }
+}
+BENCHMARK(BM_FullWellRecordingAlone)->Unit(benchmark::kMicrosecond);
 
 // A minute of a match against the computer (it plays the left half too).
 std::vector<std::uint8_t> RecordMinute()
