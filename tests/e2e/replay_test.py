@@ -10,7 +10,7 @@ import tempfile
 import time
 import unittest
 
-from play_test import ARTIFACTS, ASSETS, LEFT_HALF, Display, Game, title_settled
+from play_test import ARTIFACTS, ASSETS, LEFT_HALF, SURVIVAL_LEFT_END, Display, Game, title_settled
 
 SIM = os.environ["TOVRENIX_SIM"]
 
@@ -36,7 +36,11 @@ class ReplayTest(unittest.TestCase):
         workdir = self.workdir()
         game = Game(self.display, workdir, "record")
         game.wait_for("title", title_settled, 60)
-        game.key("space")  # VS2P, the first item: player 1 plays, player 2 stands by
+        game.key("Down")
+        time.sleep(1.5)  # the menu takes one move per 30 frames
+        game.key("Down")
+        game.wait_for("survival-chosen", lambda p: p.bright(SURVIVAL_LEFT_END, 100) > 40, 10)
+        game.key("space")
         game.wait_for("first-piece", lambda p: p.coloured(LEFT_HALF) > 30, 90)
         for keys in (("a", "s"), ("d",), ("w", "a"), ("d", "s")):
             for key in keys:
@@ -53,7 +57,7 @@ class ReplayTest(unittest.TestCase):
         game.key("Escape")
         self.assertEqual(game.wait_for_exit(5.0), 0)
 
-        saved = glob.glob(os.path.join(workdir, "replays", "*_two-players.tvr"))
+        saved = glob.glob(os.path.join(workdir, "replays", "*_survival.tvr"))
         self.assertEqual(len(saved), 1, os.listdir(workdir))
         checked = subprocess.run([SIM, "--replay", saved[0]], capture_output=True, text=True, timeout=300)
         self.assertEqual(checked.returncode, 0, checked.stderr)
