@@ -1,6 +1,7 @@
 #pragma once
 // The replay file: a match's start state and the changes of its input record,
-// frame by frame, with the world hash every 60 updates and at the end.
+// frame by frame, with the world hash every 60 updates (its low 32 bits) and at
+// the end.
 //
 //   "TVRX", format version, build id          varint; length-prefixed text
 //   start state                                settings, process state, keys...
@@ -9,9 +10,10 @@
 //   END record (update count, final hash)      then CRC-32 of all bytes before
 //
 // Records hold only what changed: key messages (2 bytes for a plain press or
-// release, 1 for an auto-repeat), keys whose state the messages do not imply, the cursor (only
-// while a person steers by mouse with the button held), the clock when it
-// leaves its 1000/60 ms per frame, joystick readings as changed fields.
+// release, 1 for an auto-repeat), keys whose state the messages do not imply,
+// the cursor (only while a person steers by mouse with the button held), the
+// clock when it leaves its 1000/60 ms per frame, joystick readings as changed
+// fields.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -97,7 +99,6 @@ public:
     // one was stored.
     bool NextFrame(std::optional<std::uint32_t>& checkpoint);
     const FrameInput& Input() const { return state; }
-    std::uint32_t Frame() const { return frame; }
 
 private:
     struct Records;

@@ -23,7 +23,6 @@ public:
 
     Game& Match() { return *game; }
     std::uint32_t UpdatesDone() const { return updatesDone; }
-    bool Finished() const { return finished; }
     // The update count after which the world first differed from the
     // recording, -1 while it never did; and the last count where it agreed.
     std::int64_t DivergedAfter() const { return divergedAfter; }
