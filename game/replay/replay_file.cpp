@@ -79,12 +79,13 @@ void WriteReading(ByteWriter& out, int joystick, const JoyState& from, const Joy
         mask |= AXIS_Y;
     if (std::memcmp(to.rgdwPOV, from.rgdwPOV, sizeof to.rgdwPOV) != 0)
         mask |= POVS;
-    std::vector<std::uint8_t> flipped;
+    std::uint8_t flipped[JOY_BUTTON_COUNT];
+    int flips = 0;
     for (int b = 0; b < JOY_BUTTON_COUNT; ++b) {
         if (to.rgbButtons[b] != from.rgbButtons[b])
-            flipped.push_back(static_cast<std::uint8_t>(b));
+            flipped[flips++] = static_cast<std::uint8_t>(b);
     }
-    if (!flipped.empty())
+    if (flips > 0)
         mask |= BUTTONS;
     out.Byte(static_cast<std::uint8_t>(joystick | mask << 1));
     if (mask & AXIS_X)
@@ -96,9 +97,9 @@ void WriteReading(ByteWriter& out, int joystick, const JoyState& from, const Joy
             out.Varint(static_cast<std::uint32_t>(pov + 1));  // centred (all ones) as 0
     }
     if (mask & BUTTONS) {
-        out.Byte(static_cast<std::uint8_t>(flipped.size() - 1));
-        for (std::uint8_t b : flipped)
-            out.Byte(b);
+        out.Byte(static_cast<std::uint8_t>(flips - 1));
+        for (int i = 0; i < flips; ++i)
+            out.Byte(flipped[i]);
     }
 }
 

@@ -46,11 +46,63 @@ TEST_F(ReplayTest, WrittenReplayReadsBackAndPlaysToEveryHash)
     ASSERT_TRUE(replay) << error;
     EXPECT_TRUE(replay->start == match.start);
     EXPECT_EQ(replay->updates, 900u);
+    ReplayReader reader(*replay);
+    std::optional<std::uint32_t> checkpoint;
+    for (std::size_t k = 0; k < match.frames.size(); ++k) {
+        ASSERT_TRUE(reader.NextFrame(checkpoint));
+        const FrameInput& read = reader.Input();
+        const FrameInput& recorded = match.frames[k];
+        ASSERT_EQ(read.messages, recorded.messages) << "frame " << k;
+        ASSERT_EQ(read.keys, recorded.keys) << "frame " << k;
+        ASSERT_EQ(read.clock, recorded.clock) << "frame " << k;
+        ASSERT_EQ(read.joysticksRead, recorded.joysticksRead) << "frame " << k;
+        for (int j = 0; j < 2; ++j) {
+            if (recorded.joysticksRead >> j & 1)
+                ASSERT_TRUE(read.joysticks[j] == recorded.joysticks[j]) << "frame " << k;
+        }
+        EXPECT_EQ(checkpoint.has_value(), k > 0 && k % CHECKPOINT_INTERVAL == 0) << "frame " << k;
+    }
+    EXPECT_FALSE(reader.NextFrame(checkpoint)) << "then the input after the last update";
+
     const Played played = Play(*replay);
     EXPECT_EQ(played.divergedAfter, -1);
     EXPECT_EQ(played.lastAgreed, 900u);
     EXPECT_EQ(played.updates, 900u);
     EXPECT_NE(played.quitFrame, 0) << "the message after the last update reaches the match";
+}
+
+// The cursor steers only while the button is held: only then is it kept.
+TEST_F(ReplayTest, CursorIsKeptWhileTheMouseButtonIsHeld)
+{
+    struct Frame {
+        int x, y;
+        bool button;
+    };
+    const Frame frames[] = {{10, 10, false}, {50, 60, true}, {-5, 700, true}, {300, 300, false}, {301, 300, true}};
+    StartState start;
+    start.controlerMode[0] = Mouse;
+    ReplayWriter writer(start, true);
+    ReplayWriter keysOnly(start, false);
+    FrameInput input;
+    for (const Frame& f : frames) {
+        input.cursor = POINT{f.x, f.y};
+        input.keys[VK_LBUTTON] = f.button;
+        writer.Frame(input);
+        keysOnly.Frame(input);
+    }
+    EXPECT_LT(keysOnly.Size(), writer.Size());
+    std::string error;
+    const std::optional<Replay> replay = ParseReplay(writer.Finish(input, 0), &error);
+    ASSERT_TRUE(replay) << error;
+    ReplayReader reader(*replay);
+    std::optional<std::uint32_t> checkpoint;
+    for (const Frame& f : frames) {
+        ASSERT_TRUE(reader.NextFrame(checkpoint));
+        if (f.button) {
+            EXPECT_EQ(reader.Input().cursor.x, f.x);
+            EXPECT_EQ(reader.Input().cursor.y, f.y);
+        }
+    }
 }
 
 TEST_F(ReplayTest, OtherInputIsReportedAtTheFirstCheckpointThatDiffers)
