@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <regex>
 #include <system_error>
 
 #include "game/match/game.h"
@@ -28,13 +29,21 @@ const char* ModeName(int mode)
     }
 }
 
+// One of ours: "YYYY-MM-DD_HH-MM-SS_" then the mode. Files put there by hand
+// are left alone.
+bool IsSavedReplay(const fs::path& path)
+{
+    static const std::regex name(R"(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}_[a-z-]+(-\d+)?\.tvr)");
+    return std::regex_match(path.filename().string(), name);
+}
+
 // Names begin with the date and time, so the name order is the age order.
 void KeepNewest(const fs::path& folder)
 {
     std::vector<fs::path> kept;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".tvr")
+        if (entry.is_regular_file() && IsSavedReplay(entry.path()))
             kept.push_back(entry.path());
     }
     if (kept.size() <= KEPT_REPLAYS)

@@ -33,6 +33,7 @@ TEST_F(ReplayTest, SavingKeepsTheNewestFiftyAndTheBestRunAndNothingElseIsTouched
     for (int i = 0; i < 55; ++i)
         std::ofstream(fs::path(REPLAY_FOLDER) / ReplayFileName(TwoPlayers, 1'000'000'000 + i)) << "old";
     std::ofstream(fs::path(REPLAY_FOLDER) / "notes.txt") << "mine";
+    std::ofstream(fs::path(REPLAY_FOLDER) / "a great match.tvr") << "mine too";
     std::ofstream("score.dat") << "1234";
     std::ofstream("config.ini") << "[VIEW_MODE]";
     std::ofstream(BEST_REPLAY) << "best so far";
@@ -48,8 +49,9 @@ TEST_F(ReplayTest, SavingKeepsTheNewestFiftyAndTheBestRunAndNothingElseIsTouched
     for (const fs::directory_entry& entry : fs::directory_iterator(REPLAY_FOLDER))
         kept.push_back(entry.path().filename().string());
     std::ranges::sort(kept);
-    ASSERT_EQ(kept.size(), 51u);
-    EXPECT_EQ(kept.back(), "notes.txt");
+    ASSERT_EQ(kept.size(), 52u);
+    EXPECT_EQ(kept[51], "notes.txt");
+    EXPECT_EQ(kept[50], "a great match.tvr") << "files of the player's own are kept";
     const std::string newest = ReplayFileName(SinglePlayer, now);
     EXPECT_EQ(kept[49], newest);
     EXPECT_EQ(kept[48].substr(0, newest.size() - 4), newest.substr(0, newest.size() - 4)) << kept[48];
