@@ -27,6 +27,7 @@ Folders ChooseFolders(const std::filesystem::path& program, const char* xdgDataH
 std::filesystem::path ProgramPath();
 
 // Creates folder and its replays/ when missing, checks that it can be
-// written and makes it the working folder. On failure returns false with a
+// written, writes the default config.ini into it when it has none and makes
+// it the working folder. On failure returns false with a
 // one-line reason in `error`, and the working folder is unchanged.
 bool EnterDataFolder(const std::filesystem::path& folder, std::string& error);

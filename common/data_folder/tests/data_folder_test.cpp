@@ -6,6 +6,8 @@
 #include <string>
 
 #include "common/data_folder/data_folder.h"
+#include "common/settings/settings.h"
+#include "common/settings/settings_file.h"
 
 namespace fs = std::filesystem;
 
@@ -71,7 +73,7 @@ TEST_F(DataFolderTest, BuildFolderStaysAndInstallUsesTheDataHome)
     }
 }
 
-TEST_F(DataFolderTest, EnteringCreatesTheFolderAndItsReplays)
+TEST_F(DataFolderTest, FirstStartCreatesTheFolderWithTheDefaultSettings)
 {
     const fs::path folder = root / "home" / ".local" / "share" / "tovrenix";
     std::string error;
@@ -79,11 +81,39 @@ TEST_F(DataFolderTest, EnteringCreatesTheFolderAndItsReplays)
     EXPECT_TRUE(fs::is_directory(folder / "replays"));
     EXPECT_TRUE(fs::equivalent(fs::current_path(), folder));
 
-    // A second start finds everything in place.
-    fs::current_path(started);
+    // The file reads back as the game's defaults, every line of it.
+    SettingsFile file = SettingsFile::Open(SETTINGS_FILE_NAME);
+    ASSERT_TRUE(file.IsOpen());
+    const Settings defaults;
+    const RawView view = ReadViewSection(file);
+    EXPECT_EQ(view.windowed, 1);
+    EXPECT_EQ(view.effectNum, defaults.effectNum);
+    EXPECT_EQ(view.fontName, std::string(defaults.fontName));
+    EXPECT_EQ(view.largeFont, defaults.largeFont);
+    for (int player = 0; player < 2; ++player) {
+        const RawPlayerKeys keys = ReadKeySection(file, player);
+        ASSERT_TRUE(keys.mode.has_value());
+        EXPECT_EQ(GameControllerMode(*keys.mode, 2), Keyboard);
+        for (int action = 0; action < ACTION_COUNT; ++action) {
+            EXPECT_EQ(keys.keyCode[action], defaults.keyCode[player][action]) << player << action;
+            EXPECT_EQ(keys.joyButton[action], defaults.joyButton[player][action]) << player << action;
+        }
+    }
+    EXPECT_EQ(ReadPhysicsSection(file).iterations, defaults.iterations);
+}
+
+TEST_F(DataFolderTest, LaterStartsKeepThePlayersFiles)
+{
+    const fs::path folder = root / "data";
+    fs::create_directories(folder);
+    std::ofstream(folder / SETTINGS_FILE_NAME) << "[VIEW_MODE]\nWINDOWED=0\n";
     std::ofstream(folder / "score.dat") << "120";
+    std::string error;
     ASSERT_TRUE(EnterDataFolder(folder, error)) << error;
+    std::ifstream settings(SETTINGS_FILE_NAME);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(settings), {}), "[VIEW_MODE]\nWINDOWED=0\n");
     EXPECT_TRUE(fs::exists("score.dat"));
+    EXPECT_TRUE(fs::is_directory("replays"));
 }
 
 TEST_F(DataFolderTest, UnusableFolderLeavesTheWorkingFolderAndSaysWhy)
