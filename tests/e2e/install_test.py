@@ -52,27 +52,27 @@ class InstallTest(unittest.TestCase):
         return os.path.join(self.prefix, *parts)
 
     def run_tool_and_confirm(self, env, cwd):
-        """Opens the installed settings tool, presses OK and returns its exit status."""
+        """Opens the installed settings tool, presses OK and returns its exit status and stderr."""
         env = dict(env, DISPLAY=self.display.name)
-        tool = subprocess.Popen([self.installed("bin", "tovrenix-config")], cwd=cwd, env=env,
-                                stderr=subprocess.PIPE, text=True)
-        try:
-            deadline = time.time() + 20
-            while time.time() < deadline and tool.poll() is None:
-                found = subprocess.run(["xdotool", "search", "--name", "^TOVRENIXConfig$"], env=env,
-                                       capture_output=True, text=True)
-                if found.stdout.strip():
-                    window = found.stdout.split()[0]
-                    time.sleep(0.5)  # the dialog fills its controls after it maps
-                    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
-                    subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
-                    break
-                time.sleep(0.2)
-            return tool.wait(timeout=20), tool.stderr.read()
-        finally:
-            if tool.poll() is None:
-                tool.kill()
-                tool.wait()
+        with subprocess.Popen([self.installed("bin", "tovrenix-config")], cwd=cwd, env=env,
+                              stderr=subprocess.PIPE, text=True) as tool:
+            try:
+                deadline = time.time() + 20
+                while time.time() < deadline and tool.poll() is None:
+                    found = subprocess.run(["xdotool", "search", "--name", "^TOVRENIXConfig$"], env=env,
+                                           capture_output=True, text=True)
+                    if found.stdout.strip():
+                        window = found.stdout.split()[0]
+                        time.sleep(0.5)  # the dialog fills its controls after it maps
+                        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
+                        subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
+                        break
+                    time.sleep(0.2)
+                _, stderr = tool.communicate(timeout=20)
+                return tool.returncode, stderr
+            finally:
+                if tool.poll() is None:
+                    tool.kill()
 
     def test_layout_and_metadata(self):
         for path in ["bin/tovrenix", "bin/tovrenix-config", "share/tovrenix/bubble.dds",
