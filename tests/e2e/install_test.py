@@ -13,7 +13,7 @@ import unittest
 
 BUILD = os.environ["TOVRENIX_BUILD"]
 sys.path.insert(0, os.path.dirname(__file__))
-from play_test import ARTIFACTS, TITLE_BAND, Display, Game, audio_level, title_settled  # noqa: E402
+from play_test import ARTIFACTS, ASSETS, TITLE_BAND, Display, Game, audio_level, title_settled  # noqa: E402
 
 APP_ID = "org.tovrenix.Tovrenix"
 
@@ -85,7 +85,7 @@ class InstallTest(unittest.TestCase):
         for build_tool in ("tovrenix-sim", "tovrenix-pace"):
             self.assertFalse(os.path.exists(self.installed("bin", build_tool)), build_tool)
         self.assertEqual(glob.glob(self.installed("bin", "*bench*")), [])
-        self.assertEqual(os.listdir(self.installed("share", "tovrenix")).count("tovrenix"), 0)
+        self.assertEqual(sorted(os.listdir(self.installed("share", "tovrenix"))), sorted(os.listdir(ASSETS)))
 
         for entry in glob.glob(self.installed("share", "applications", "*.desktop")):
             checked = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
