@@ -5,8 +5,6 @@
 #include <cerrno>
 #include <system_error>
 
-#include "common/settings/settings.h"
-#include "common/settings/settings_file.h"
 
 namespace fs = std::filesystem;
 
@@ -22,28 +20,6 @@ fs::path DataHome(const char* xdgDataHome, const char* home)
     if (IsSet(home) && fs::path(home).is_absolute())
         return fs::path(home) / ".local" / "share";
     return {};
-}
-
-// The game's own defaults as the settings tool would write them.
-SettingsFileValues DefaultValues()
-{
-    const Settings defaults;
-    SettingsFileValues values;
-    values.windowed = defaults.windowed ? 1 : 0;
-    values.boidLine = defaults.boidLine ? 1 : 0;
-    values.effectNum = defaults.effectNum;
-    values.fontName = defaults.fontName;
-    values.smallFont = defaults.smallFont;
-    values.middleFont = defaults.middleFont;
-    values.largeFont = defaults.largeFont;
-    for (int player = 0; player < 2; ++player) {
-        for (int action = 0; action < ACTION_COUNT; ++action) {
-            values.players[player].keyCode[action] = defaults.keyCode[player][action];
-            values.players[player].joyButton[action] = defaults.joyButton[player][action];
-        }
-    }
-    values.iterations = defaults.iterations;
-    return values;
 }
 
 }  // namespace
@@ -77,11 +53,6 @@ bool EnterDataFolder(const fs::path& folder, std::string& error)
     fs::create_directories(folder / "replays", code);
     if (!code && access(folder.c_str(), W_OK | X_OK) != 0)
         code = std::error_code(errno, std::generic_category());
-    // A fresh folder gets the game's defaults, so that the settings tool
-    // opens on them rather than on its blank controls.
-    const fs::path settings = folder / SETTINGS_FILE_NAME;
-    if (!code && !fs::exists(settings, code) && !code && !WriteSettingsFile(settings, DefaultValues()))
-        code = std::make_error_code(std::errc::io_error);
     if (!code)
         fs::current_path(folder, code);
     if (code) {

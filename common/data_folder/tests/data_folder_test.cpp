@@ -73,33 +73,15 @@ TEST_F(DataFolderTest, BuildFolderStaysAndInstallUsesTheDataHome)
     }
 }
 
-TEST_F(DataFolderTest, FirstStartCreatesTheFolderWithTheDefaultSettings)
+TEST_F(DataFolderTest, FirstStartCreatesTheFolderAndWritesNoSettings)
 {
     const fs::path folder = root / "home" / ".local" / "share" / "tovrenix";
     std::string error;
     ASSERT_TRUE(EnterDataFolder(folder, error)) << error;
     EXPECT_TRUE(fs::is_directory(folder / "replays"));
     EXPECT_TRUE(fs::equivalent(fs::current_path(), folder));
-
-    // The file reads back as the game's defaults, every line of it.
-    SettingsFile file = SettingsFile::Open(SETTINGS_FILE_NAME);
-    ASSERT_TRUE(file.IsOpen());
-    const Settings defaults;
-    const RawView view = ReadViewSection(file);
-    EXPECT_EQ(view.windowed, 1);
-    EXPECT_EQ(view.effectNum, defaults.effectNum);
-    EXPECT_EQ(view.fontName, std::string(defaults.fontName));
-    EXPECT_EQ(view.largeFont, defaults.largeFont);
-    for (int player = 0; player < 2; ++player) {
-        const RawPlayerKeys keys = ReadKeySection(file, player);
-        ASSERT_TRUE(keys.mode.has_value());
-        EXPECT_EQ(GameControllerMode(*keys.mode, 2), Keyboard);
-        for (int action = 0; action < ACTION_COUNT; ++action) {
-            EXPECT_EQ(keys.keyCode[action], defaults.keyCode[player][action]) << player << action;
-            EXPECT_EQ(keys.joyButton[action], defaults.joyButton[player][action]) << player << action;
-        }
-    }
-    EXPECT_EQ(ReadPhysicsSection(file).iterations, defaults.iterations);
+    // With no config.ini the game and the settings tool both use the game's defaults.
+    EXPECT_FALSE(fs::exists(folder / SETTINGS_FILE_NAME));
 }
 
 TEST_F(DataFolderTest, LaterStartsKeepThePlayersFiles)
