@@ -93,8 +93,8 @@ int VirtualKeyOf(Qt::MouseButton button)
     case Qt::LeftButton: return VK_LBUTTON;
     case Qt::RightButton: return VK_RBUTTON;
     case Qt::MiddleButton: return VK_MBUTTON;
-    case Qt::BackButton: return 0x05;     // VK_XBUTTON1
-    case Qt::ForwardButton: return 0x06;  // VK_XBUTTON2
+    case Qt::BackButton: return VK_XBUTTON1;
+    case Qt::ForwardButton: return VK_XBUTTON2;
     default: return 0;
     }
 }

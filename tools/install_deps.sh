@@ -9,6 +9,7 @@ packages=(
   libbox2d-dev zlib1g-dev libglm-dev libsquish-dev libfontconfig-dev libcli11-dev fonts-dejavu-core fonts-ipafont-gothic timgm6mb-soundfont
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
+  desktop-file-utils appstream dpkg-dev file fakeroot groff-base qt6-qpa-plugins
 )
 
 missing=()

@@ -62,7 +62,7 @@ class ReplayTest(unittest.TestCase):
         checked = subprocess.run([SIM, "--replay", saved[0]], capture_output=True, text=True, timeout=300)
         self.assertEqual(checked.returncode, 0, checked.stderr)
 
-        viewer = Game(self.display, workdir, "watch", ["--replay", saved[0]])
+        viewer = Game(self.display, workdir, "watch", args=["--replay", os.path.relpath(saved[0], workdir)])
         viewer.wait_for("watched", lambda p: p.coloured(LEFT_HALF) > 30, 60)
         viewer.xdotool("keydown", "Tab")
         self.assertEqual(viewer.wait_for_exit(120.0), 0)
