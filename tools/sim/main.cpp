@@ -18,34 +18,29 @@
 #include "game/platform/graphics.h"
 #include "game/platform/messages.h"
 #include "game/platform/random.h"
+#include "tools/sim/online.h"
+#include "tools/sim/sim_options.h"
 
 namespace {
-
-// A picture to save once this many updates have run.
-struct Shot {
-    long update = 0;
-    std::string file;
-};
-
-struct Options {
-    int mode = Demo;
-    std::uint32_t seed = 1;
-    long updates = 3600;
-    bool startKeys[5] = {};  // '1'..'5'
-    int iterations = -1;
-    bool cpuLeft = false;
-    bool cpuRight = false;
-    std::string workdir;
-    std::vector<Shot> shots;
-};
 
 void Usage()
 {
     std::fprintf(stderr,
                  "usage: tovrenix-sim [--workdir DIR] [--mode 0-3] [--seed N] [--updates N]\n"
                  "       [--blast4] [--triangles] [--no-specials] [--speed2] [--skip-to-pressure]\n"
-                 "       [--iterations N] [--cpu-left] [--cpu-right] [--shot N:FILE.png]...\n");
+                 "       [--iterations N] [--cpu-left] [--cpu-right] [--shot N:FILE.png]...\n"
+                 "       [--host PORT | --join ADDRESS:PORT] [--input-seed N]\n");
     std::exit(2);
+}
+
+// 0 to 65535; 0 takes any free port.
+int ParsePort(const char* text)
+{
+    char* end = nullptr;
+    const long port = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || port < 0 || port > 65535)
+        Usage();
+    return static_cast<int>(port);
 }
 
 // "N:FILE" with N at least 1 and a file name.
@@ -83,7 +78,14 @@ Options Parse(int argc, char** argv)
             options.workdir = value();
         else if (!std::strcmp(arg, "--shot"))
             options.shots.push_back(ParseShot(value()));
-        else if (!std::strcmp(arg, "--cpu-left"))
+        else if (!std::strcmp(arg, "--host"))
+            options.hostPort = ParsePort(value());
+        else if (!std::strcmp(arg, "--join"))
+            options.join = value();
+        else if (!std::strcmp(arg, "--input-seed")) {
+            options.inputSeed = static_cast<std::uint32_t>(std::strtoul(value(), nullptr, 10));
+            options.randomInput = true;
+        } else if (!std::strcmp(arg, "--cpu-left"))
             options.cpuLeft = true;
         else if (!std::strcmp(arg, "--cpu-right"))
             options.cpuRight = true;
@@ -102,6 +104,11 @@ Options Parse(int argc, char** argv)
         if (shot.update > options.updates)
             Usage();
     }
+    // Online, both sides play a two-player match; a computer player would
+    // be one side's alone.
+    const bool online = options.hostPort >= 0 || !options.join.empty();
+    if ((options.hostPort >= 0 && !options.join.empty()) || (online && (options.cpuLeft || options.cpuRight)))
+        Usage();
     return options;
 }
 
@@ -144,6 +151,8 @@ int main(int argc, char** argv)
     }
     if (options.iterations > 0)
         g_settings.iterations = options.iterations;
+    if (options.hostPort >= 0 || !options.join.empty())
+        return RunOnline(options);
     SeedRandom(options.seed);
     UseManualClock(0);
     // Before the match loads its pictures, which need the renderer.

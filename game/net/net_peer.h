@@ -1,0 +1,58 @@
+#pragma once
+// One side of an online match on top of a connected session: the host
+// measures the round trip, picks the input delay and sends the start; then
+// both exchange inputs and world hashes through their Lockstep.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "game/net/lockstep.h"
+#include "game/net/session.h"
+
+class NetPeer {
+public:
+    // hostStart: the host's seed and start options (the input delay is
+    // measured); a guest takes the host's instead.
+    NetPeer(std::unique_ptr<Session> session, Start hostStart);
+
+    Session& GetSession() { return *session_; }
+    const Session& GetSession() const { return *session_; }
+
+    // Handles the network, waiting at most waitMs for the first event.
+    void Service(std::uint32_t waitMs);
+
+    // The match may begin: the start is agreed and, on the host, the guest has
+    // had it for about half a round trip, so that both begin together.
+    bool Started() const { return lockstep_.has_value() && !waitingToBegin_; }
+    // The agreed start; only once Started.
+    const Start& MatchStart() const { return start_; }
+    Lockstep& Steps() { return *lockstep_; }
+    const Lockstep& Steps() const { return *lockstep_; }
+    // The round trip the host measured, in ms (0 on the guest).
+    double RoundTripMs() const { return roundTripMs_; }
+
+    // Once per frame tick while Started: gives this player's input when one
+    // is due and sends every input the other side still lacks.
+    void SendInputs(NetInput local);
+    // After Steps().Advance() reported a hash due: records and sends it.
+    void SendHash(std::uint64_t hash);
+
+private:
+    void OnMessage(const Message& message);
+    void MeasureRoundTrip();
+    void SendPing();
+
+    std::unique_ptr<Session> session_;
+    Start start_;
+    std::optional<Lockstep> lockstep_;
+    bool waitingToBegin_ = false;
+    std::uint32_t beginMs_ = 0;
+    std::uint32_t measureStartMs_ = 0;
+    std::uint32_t pingSentMs_ = 0;
+    std::uint32_t pingStamp_ = 0;
+    bool pingOut_ = false;
+    int samples_ = 0;
+    double sampleSumMs_ = 0.0;
+    double sampleMaxMs_ = 0.0;
+    double roundTripMs_ = 0.0;
+};
