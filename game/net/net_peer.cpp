@@ -4,6 +4,7 @@
 #include <enet/time.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -18,8 +19,11 @@ NetPeer::NetPeer(std::unique_ptr<Session> session, Start hostStart)
 {
     session_->onPacket = [this](std::span<const std::uint8_t> bytes, Channel) {
         const FrameWindow window = lockstep_ ? lockstep_->Window() : FrameWindow{0, LOCKSTEP_RING};
-        if (const auto message = DecodeMessage(bytes, window))
+        if (const auto message = DecodeMessage(bytes, window)) {
             OnMessage(*message);
+        } else if (dropped_++ == 0) {
+            std::fprintf(stderr, "tovrenix: dropping malformed packets from the other machine\n");
+        }
     };
 }
 

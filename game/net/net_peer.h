@@ -37,6 +37,10 @@ public:
     // After Steps().Advance() reported a hash due: records and sends it.
     void SendHash(std::uint64_t hash);
 
+    // Packets of the other side that were dropped as malformed or out of the
+    // window; the first is reported on stderr.
+    std::uint64_t DroppedPackets() const { return dropped_; }
+
 private:
     void OnMessage(const Message& message);
     void MeasureRoundTrip();
@@ -55,4 +59,5 @@ private:
     double sampleSumMs_ = 0.0;
     double sampleMaxMs_ = 0.0;
     double roundTripMs_ = 0.0;
+    std::uint64_t dropped_ = 0;
 };

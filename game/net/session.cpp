@@ -144,14 +144,21 @@ std::string Session::EndMessage() const
 
 void Session::Service(std::uint32_t waitMs)
 {
-    if (!host_ || state_ == SessionState::Ended)
+    if (!host_)
         return;
     ENetEvent event;
     // Bounded: a flood of packets cannot hold the frame here for ever.
-    for (int handled = 0; handled < 256 && state_ != SessionState::Ended; ++handled) {
+    for (int handled = 0; handled < 256; ++handled) {
         const int result = enet_host_service(host_, &event, handled == 0 ? waitMs : 0);
         if (result <= 0)
             break;
+        // Once ended, ENet still runs so that a refusal or a leave goes out
+        // after what was sent before it.
+        if (state_ == SessionState::Ended) {
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+            continue;
+        }
         switch (event.type) {
         case ENET_EVENT_TYPE_CONNECT:
             OnConnect(event.peer);
@@ -168,7 +175,8 @@ void Session::Service(std::uint32_t waitMs)
             break;
         }
     }
-    CheckTimeouts();
+    if (state_ != SessionState::Ended)
+        CheckTimeouts();
 }
 
 void Session::OnConnect(ENetPeer* peer)
@@ -209,7 +217,8 @@ void Session::OnReceive(ENetPeer* peer, std::span<const std::uint8_t> bytes, Cha
         otherVersion_ = VersionText(hello->protocol, build);
         std::fprintf(stderr, "tovrenix: the other machine runs game version %s, this one %s\n",
                      otherVersion_.c_str(), VersionText(identity_.protocol, identity_.build).c_str());
-        enet_peer_disconnect(peer_, REASON_VERSION);
+        // Later: after our hello, so that the other side sees both versions.
+        enet_peer_disconnect_later(peer_, REASON_VERSION);
         Flush();
         Finish(SessionEnd::Version);
         return;

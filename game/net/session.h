@@ -69,7 +69,8 @@ public:
 
     // Handles every pending network event, waiting at most waitMs for the
     // first. Packets of the connected peer after the handshake go to
-    // onPacket with their channel.
+    // onPacket with their channel. Keep calling it after the end too, so
+    // that a refusal reaches the other side.
     void Service(std::uint32_t waitMs);
     std::function<void(std::span<const std::uint8_t>, Channel)> onPacket;
 
