@@ -27,6 +27,9 @@ std::uint8_t g_joyButtonEdge[2][JOY_BUTTON_COUNT] = {};
 std::vector<SDL_JoystickID> presentWhenLost[2];
 bool lost[2] = {};
 bool receiverWasAway = false;
+JoystickFeed feed = nullptr;
+HWND feedReceiver = nullptr;
+JoystickTap tap = nullptr;
 
 std::int32_t ScaleAxis(Sint16 value)
 {
@@ -84,15 +87,26 @@ void PressHatButtons(JoyState& state)
     }
 }
 
-void SendButtonChanges(int j, const JoyState& previous)
+void SendButtonChanges(int j, const JoyState& previous, HWND to)
 {
     const JoyState& state = g_joyState[j];
     for (int b = 0; b < JOY_BUTTON_COUNT; ++b) {
         if (state.rgbButtons[b] == previous.rgbButtons[b])
             continue;
         const UINT message = (state.rgbButtons[b] & BUTTON_DOWN) ? WM_KEYDOWN : WM_KEYUP;
-        SendMessage(receiver, message, static_cast<WPARAM>(b), j | JOYSTICK_MESSAGE_FLAG);
+        SendMessage(to, message, static_cast<WPARAM>(b), j | JOYSTICK_MESSAGE_FLAG);
     }
+}
+
+void TakeReading(int j, const JoyState& reading, HWND to)
+{
+    if (tap)
+        tap(j, reading);
+    const JoyState previous = g_joyState[j];
+    g_joyState[j] = reading;
+    SendMessage(to, WM_USER, static_cast<WPARAM>(j), reinterpret_cast<LPARAM>(&g_joyState[j]));
+    PressHatButtons(g_joyState[j]);
+    SendButtonChanges(j, previous, to);
 }
 
 bool SameGuid(const SDL_JoystickGUID& a, const SDL_JoystickGUID& b)
@@ -179,6 +193,12 @@ bool InitInput(HWND window)
 
 void PollJoysticks()
 {
+    if (feed) {
+        JoyState reading;
+        for (int j = 0; j < 2 && feed(j, reading); ++j)
+            TakeReading(j, reading, feedReceiver);
+        return;
+    }
     if (!subsystemStarted)
         return;
     SDL_JoystickUpdate();
@@ -200,11 +220,9 @@ void PollJoysticks()
             Reacquire(j);
             return;
         }
-        const JoyState previous = g_joyState[j];
-        ReadState(joystick, g_joyState[j]);
-        SendMessage(receiver, WM_USER, static_cast<WPARAM>(j), reinterpret_cast<LPARAM>(&g_joyState[j]));
-        PressHatButtons(g_joyState[j]);
-        SendButtonChanges(j, previous);
+        JoyState reading;
+        ReadState(joystick, reading);
+        TakeReading(j, reading, receiver);
     }
 }
 
@@ -219,6 +237,17 @@ std::uint8_t GetJoyButtonState(int joystick, int button)
     else
         edge = edge != 0 ? 3 : 1;
     return edge;
+}
+
+void SetJoystickFeed(JoystickFeed newFeed, HWND window)
+{
+    feed = newFeed;
+    feedReceiver = window;
+}
+
+void SetJoystickTap(JoystickTap newTap)
+{
+    tap = newTap;
 }
 
 void ReleaseInput()

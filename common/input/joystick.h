@@ -40,3 +40,15 @@ void PollJoysticks();
 std::uint8_t GetJoyButtonState(int joystick, int button);
 // Closes the joysticks; called once at exit.
 void ReleaseInput();
+
+// Replays. A feed stands in for the devices: while one is set, each poll asks
+// it for joystick 0's reading, then joystick 1's, instead of reading devices
+// (whether open, attached or in front), and stops at the first it answers
+// false for, as at an absent joystick; the messages follow as for a device,
+// sent to the window given with the feed.
+// A tap sees every reading a poll takes, from a device or a feed, before its
+// messages are sent. Null removes either.
+using JoystickFeed = bool (*)(int joystick, JoyState& reading);
+using JoystickTap = void (*)(int joystick, const JoyState& reading);
+void SetJoystickFeed(JoystickFeed feed, HWND window);
+void SetJoystickTap(JoystickTap tap);

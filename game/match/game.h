@@ -137,6 +137,8 @@ public:
     bool specialsEnabled = true;
     std::int32_t speed = 1;
     bool skipToPressure = false;
+    // Off while a replay plays: a watched match never touches score.dat.
+    bool writesHighScore = true;
 };
 
 // The match whose world reports contacts; set by Init, never cleared.
@@ -145,6 +147,11 @@ extern Game* g_activeGame;
 // Per player, the clock time of the computer's last drop request. Process-wide
 // and never reset, so it carries over from one match to the next.
 extern std::uint32_t lastComputerDrop[2];
+
+// Clock times of the last accepted menu cursor move, by key or button and by
+// stick. Process-wide and never reset, like lastComputerDrop.
+extern std::uint32_t keyRepeatTime;
+extern std::uint32_t axisRepeatTime;
 
 // A block's kind lives in its one fixture's user data (low 32 bits).
 std::int64_t KindOf(const b2Body* body);

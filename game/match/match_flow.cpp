@@ -8,6 +8,9 @@
 #include "game/platform/graphics.h"
 #include "game/platform/sound.h"
 
+std::uint32_t keyRepeatTime = 0;
+std::uint32_t axisRepeatTime = 0;
+
 namespace {
 
 constexpr float LOSING_FILL = 80.0f;
@@ -19,10 +22,6 @@ constexpr std::uint32_t AUTO_DROP = 120;
 constexpr std::uint32_t CHAIN_END = 60;
 constexpr std::uint32_t REPEAT_GUARD_MS = 300;
 constexpr std::int32_t STICK_MENU_THRESHOLD = 200;
-
-// Clock times of the last accepted menu cursor move, by key or button and by stick.
-std::uint32_t keyRepeatTime = 0;
-std::uint32_t axisRepeatTime = 0;
 
 // Takes the repeat guard: true when 300 ms passed since the last accepted move.
 bool PassRepeatGuard(std::uint32_t& lastTime)

@@ -167,7 +167,8 @@ void Game::RunEndSequence()
                 frame = 299;
             }
         } else if (resultShown && highScore < score) {
-            WriteHighScore();
+            if (writesHighScore)
+                WriteHighScore();
             highScore = score;
         }
     }

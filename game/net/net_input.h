@@ -1,8 +1,7 @@
 #pragma once
 // One player's input for one frame as it travels: the five actions held, and
-// the key presses of the frame. Each side plays with fixed key codes (the
-// default player 1 keys on the left, player 2 keys on the right), so that
-// both machines run the very same match.
+// the key presses of the frame. Each machine turns its own player's device
+// into these; both sides then play with fixed key codes (see net_record.h).
 #include <cstdint>
 
 using NetInput = std::uint16_t;

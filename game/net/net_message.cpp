@@ -104,6 +104,7 @@ std::optional<Message> DecodeStart(Reader& in)
     start.inputDelay = in.U8();
     start.iterations = static_cast<std::int32_t>(in.U32());
     start.effectNum = static_cast<std::int32_t>(in.U32());
+    start.clock = in.U32();
     if ((start.startKeys & ~START_KEY_BITS) != 0 || start.inputDelay < INPUT_DELAY_MIN ||
         start.inputDelay > INPUT_DELAY_MAX || start.iterations < 0 || start.iterations > ITERATIONS_MAX ||
         start.effectNum < 0 || start.effectNum > EFFECTS_MAX)
@@ -188,6 +189,7 @@ EncodedMessage EncodeMessage(const Message& message)
         out.U8(start->inputDelay);
         out.U32(static_cast<std::uint32_t>(start->iterations));
         out.U32(static_cast<std::uint32_t>(start->effectNum));
+        out.U32(start->clock);
     } else if (const auto* inputs = std::get_if<Inputs>(&message)) {
         out.U8(INPUTS);
         EncodeInputs(out, *inputs);

@@ -43,6 +43,7 @@ struct Start {
     std::uint8_t inputDelay = 0;
     std::int32_t iterations = 10;  // 0..ITERATIONS_MAX
     std::int32_t effectNum = 8;    // 0..EFFECTS_MAX: each bubble draws random numbers
+    std::uint32_t clock = 0;       // the host's clock as the match starts
 };
 
 // The sender's inputs for frames first .. first + count - 1, and ack, the

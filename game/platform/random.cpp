@@ -18,6 +18,11 @@ int GameRand()
     return static_cast<int>((state >> 16) & 0x7FFF);
 }
 
+std::uint32_t RandomState()
+{
+    return state;
+}
+
 std::uint32_t FreshSeed()
 {
     const auto now = std::chrono::system_clock::now().time_since_epoch().count();

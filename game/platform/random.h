@@ -8,5 +8,8 @@ constexpr int GAME_RAND_MAX = 32767;
 
 void SeedRandom(std::uint32_t seed);
 int GameRand();
+// The generator's whole state: SeedRandom(RandomState()) continues the same
+// sequence (replays keep it).
+std::uint32_t RandomState();
 // A seed that differs from start to start (wall clock and a random device).
 std::uint32_t FreshSeed();

@@ -68,9 +68,10 @@ bool CreateMainWindow()
     return true;
 }
 
-int StartUp()
+int StartUp(const LaunchOptions& options)
 {
     SettingsFile settingsFile = ReadViewSettings();
+    g_settings.windowed = options.windowed.value_or(g_settings.windowed);
     InitGraphics(g_settings.windowed);
     SetCamera(0.0f, 10.0f, -50.0f, 0.0f, 10.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     g_thickLines = g_settings.boidLine;

@@ -2,6 +2,7 @@
 // The process shell: the window, the start-up sequence, the frame loop and
 // the switching between screens.
 #include "common/input/win_types.h"
+#include "game/shell/launch_options.h"
 
 class Scene;
 
@@ -14,9 +15,10 @@ void RegisterExitHandlers();
 // "TOVRENIX" (800 x 600 client area, not resizable). False on any failure,
 // with SDL's reason on stderr.
 bool CreateMainWindow();
-// Brings up the services in their fixed order. Always 1; a service that
-// fails leaves its part inert.
-int StartUp();
+// Brings up the services in their fixed order, the command line's choices
+// taking the place of config.ini's. Always 1; a service that fails leaves its
+// part inert.
+int StartUp(const LaunchOptions& options = {});
 // Carries out a pending screen request, then runs the current screen's Update.
 void StepScene();
 // Offers every message to the current screen first, then acts on it.

@@ -4,13 +4,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include <CLI/CLI.hpp>
 #include <SDL.h>
 
+#include "common/cli/command_line.h"
 #include "common/settings/settings.h"
 #include "game/match/game.h"
 #include "game/platform/clock.h"
@@ -23,93 +25,63 @@
 
 namespace {
 
-void Usage()
-{
-    std::fprintf(stderr,
-                 "usage: tovrenix-sim [--workdir DIR] [--mode 0-3] [--seed N] [--updates N]\n"
-                 "       [--blast4] [--triangles] [--no-specials] [--speed2] [--skip-to-pressure]\n"
-                 "       [--iterations N] [--cpu-left] [--cpu-right] [--shot N:FILE.png]...\n"
-                 "       [--host PORT | --join ADDRESS:PORT] [--input-seed N]\n");
-    std::exit(2);
-}
-
-// 0 to 65535; 0 takes any free port.
-int ParsePort(const char* text)
+// "N:FILE" with N at least 1 and a file name; empty when the text is not one.
+std::optional<Shot> ParseShot(const std::string& text)
 {
     char* end = nullptr;
-    const long port = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || port < 0 || port > 65535)
-        Usage();
-    return static_cast<int>(port);
+    const long update = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != ':' || end[1] == '\0' || update < 1)
+        return std::nullopt;
+    return Shot{update, end + 1};
 }
 
-// "N:FILE" with N at least 1 and a file name.
-Shot ParseShot(const char* text)
+// Fills options from argv; a status to end with when the command line asks
+// for help or is wrong.
+std::optional<int> Parse(int argc, char** argv, Options& options)
 {
-    char* end = nullptr;
-    const long update = std::strtol(text, &end, 10);
-    if (end == text || *end != ':' || end[1] == '\0' || update < 1)
-        Usage();
-    return {update, end + 1};
-}
-
-Options Parse(int argc, char** argv)
-{
+    CLI::App app("Plays one match with no window and no sound and prints one JSON line.", "tovrenix-sim");
+    app.add_option("--workdir", options.workdir, "Work in DIR (assets, score.dat)")->type_name("DIR");
+    app.add_option("--mode", options.mode, "0 two players, 1 versus computer, 2 survival, 3 demo")
+        ->check(CLI::Range(static_cast<int>(TwoPlayers), static_cast<int>(Demo)));
+    app.add_option("--seed", options.seed, "Seed of the random generator");
+    app.add_option("--updates", options.updates, "Updates to run")->check(CLI::NonNegativeNumber);
     static const char* const startKeyNames[5] = {"--blast4", "--triangles", "--no-specials", "--speed2",
                                                  "--skip-to-pressure"};
-    Options options;
-    for (int i = 1; i < argc; ++i) {
-        const char* arg = argv[i];
-        auto value = [&]() -> const char* {
-            if (i + 1 >= argc)
-                Usage();
-            return argv[++i];
-        };
-        bool known = true;
-        if (!std::strcmp(arg, "--mode"))
-            options.mode = std::atoi(value());
-        else if (!std::strcmp(arg, "--seed"))
-            options.seed = static_cast<std::uint32_t>(std::strtoul(value(), nullptr, 10));
-        else if (!std::strcmp(arg, "--updates"))
-            options.updates = std::atol(value());
-        else if (!std::strcmp(arg, "--iterations"))
-            options.iterations = std::atoi(value());
-        else if (!std::strcmp(arg, "--workdir"))
-            options.workdir = value();
-        else if (!std::strcmp(arg, "--shot"))
-            options.shots.push_back(ParseShot(value()));
-        else if (!std::strcmp(arg, "--host"))
-            options.hostPort = ParsePort(value());
-        else if (!std::strcmp(arg, "--join"))
-            options.join = value();
-        else if (!std::strcmp(arg, "--input-seed")) {
-            options.inputSeed = static_cast<std::uint32_t>(std::strtoul(value(), nullptr, 10));
-            options.randomInput = true;
-        } else if (!std::strcmp(arg, "--cpu-left"))
-            options.cpuLeft = true;
-        else if (!std::strcmp(arg, "--cpu-right"))
-            options.cpuRight = true;
-        else
-            known = false;
-        for (int k = 0; k < 5 && !known; ++k) {
-            if (!std::strcmp(arg, startKeyNames[k]))
-                known = options.startKeys[k] = true;
+    for (int k = 0; k < 5; ++k)
+        app.add_flag(startKeyNames[k], options.startKeys[k], "Start option: key " + std::to_string(k + 1) + " held");
+    app.add_option("--iterations", options.iterations, "Solver iterations per step (above 0)");
+    app.add_flag("--cpu-left", options.cpuLeft, "The computer plays the left half");
+    app.add_flag("--cpu-right", options.cpuRight, "The computer plays the right half");
+    std::vector<std::string> shots;
+    const CLI::Validator shotText(
+        [](std::string& text) { return ParseShot(text) ? std::string() : "needs N:FILE.png with N at least 1"; },
+        "");
+    app.add_option("--shot", shots, "Save the picture after update N as FILE.png (repeatable)")
+        ->check(shotText)
+        ->type_name("N:FILE.png")
+        ->allow_extra_args(false);
+    app.add_option("--host", options.hostPort, "Online: wait for a player on PORT (0: any free port)")
+        ->check(CLI::Range(0, 65535))
+        ->type_name("PORT");
+    app.add_option("--join", options.join, "Online: join the host at ADDRESS[:PORT]")
+        ->type_name("ADDRESS[:PORT]")
+        ->excludes("--host");
+    app.add_option("--input-seed", options.inputSeed, "Online: this player presses his keys in a pattern of seed N")
+        ->type_name("N");
+    app.callback([&options, &shots, &app] {
+        // Online both sides play a two-player match; a computer player would
+        // be one side's alone.
+        const bool online = options.hostPort >= 0 || !options.join.empty();
+        if (online && (options.cpuLeft || options.cpuRight))
+            throw CLI::ValidationError("--cpu-left/--cpu-right", "not in an online match");
+        options.randomInput = app.count("--input-seed") > 0;
+        for (const std::string& text : shots) {
+            options.shots.push_back(*ParseShot(text));
+            if (options.shots.back().update > options.updates)
+                throw CLI::ValidationError("--shot", "update " + text + " is never reached");
         }
-        if (!known)
-            Usage();
-    }
-    if (options.mode < TwoPlayers || options.mode > Demo || options.updates < 0)
-        Usage();
-    for (const Shot& shot : options.shots) {
-        if (shot.update > options.updates)
-            Usage();
-    }
-    // Online, both sides play a two-player match; a computer player would
-    // be one side's alone.
-    const bool online = options.hostPort >= 0 || !options.join.empty();
-    if ((options.hostPort >= 0 && !options.join.empty()) || (online && (options.cpuLeft || options.cpuRight)))
-        Usage();
-    return options;
+    });
+    return ParseCommandLine(app, argc, argv);
 }
 
 // One frame of the match as the frame loop runs it, on a clock that moves 1/60 s.
@@ -139,7 +111,9 @@ bool DrawAndShoot(Game& game, long updatesDone, const std::vector<Shot>& shots)
 
 int main(int argc, char** argv)
 {
-    const Options options = Parse(argc, argv);
+    Options options;
+    if (const std::optional<int> status = Parse(argc, argv, options))
+        return *status;
     if (!options.workdir.empty()) {
         std::error_code error;
         std::filesystem::current_path(options.workdir, error);

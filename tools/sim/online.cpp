@@ -6,9 +6,8 @@
 #include <thread>
 
 #include "game/match/game.h"
-#include "game/net/match_start.h"
 #include "game/net/net_peer.h"
-#include "game/net/side_keys.h"
+#include "game/net/net_record.h"
 #include "game/platform/clock.h"
 #include "tools/sim/sim_options.h"
 
@@ -104,12 +103,13 @@ int RunOnline(const Options& options)
     std::uint8_t startKeys = 0;
     for (int k = 0; k < 5; ++k)
         startKeys |= static_cast<std::uint8_t>(options.startKeys[k] << k);
-    NetPeer peer(std::move(session), HostStart(options.seed, startKeys));
+    NetPeer peer(std::move(session), HostStart(options.seed, startKeys, 0));
     if (!WaitForStart(peer))
         return 1;
 
     Game game;
-    BeginMatch(game, peer.MatchStart());
+    BeginNetMatch(game, peer.MatchStart());
+    FrameInput record;
     Lockstep& steps = peer.Steps();
     const Session& net = peer.GetSession();
     KeyPattern pattern(options.inputSeed);
@@ -131,12 +131,13 @@ int RunOnline(const Options& options)
             ++stalled;
             continue;
         }
-        FeedSideInputs(game, steps.InputOf(0), steps.InputOf(1));
+        FillNetFrameInput(record, peer.MatchStart(), steps.Frame(), steps.InputOf(0), steps.InputOf(1));
+        FeedFrameInput(record, &game);
         game.Update();
-        AdvanceManualClock(FRAME_MS);
         if (steps.Advance() && connected)
             peer.SendHash(HashBodies(*game.world));
     }
+    StopFeeding();
     const auto played = Clock::now();
     const std::uint32_t end = steps.Frame();
     const auto grace = played + FINISH_GRACE;

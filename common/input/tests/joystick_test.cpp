@@ -55,6 +55,8 @@ protected:
 
     void TearDown() override
     {
+        SetJoystickFeed(nullptr, nullptr);
+        SetJoystickTap(nullptr);
         ReleaseInput();
         for (SDL_Joystick* handle : handles)
             SDL_JoystickClose(handle);
@@ -299,3 +301,42 @@ TEST_F(JoystickTest, JoysticksPluggedInAfterStartStayUnseen)
 }
 
 }  // namespace
+
+std::vector<std::pair<int, JoyState>> tapped;
+
+void Tap(int joystick, const JoyState& reading)
+{
+    tapped.emplace_back(joystick, reading);
+}
+
+TEST_F(JoystickTest, FeedStandsInForTheDevicesAndTheTapSeesEveryReading)
+{
+    // A real pad that the feed must keep unread.
+    SDL_Joystick* pad = Attach(2, 8, 0);
+    Open();
+    SDL_JoystickSetVirtualButton(pad, 1, SDL_PRESSED);
+    tapped.clear();
+    SetJoystickTap(Tap);
+    static JoyState fed;
+    fed.rgbButtons[2] = 0x80;
+    fed.rgdwPOV[0] = 9000;
+    WindowHandle other{Record, nullptr};
+    SetJoystickFeed([](int joystick, JoyState& reading) {
+        if (joystick != 0)
+            return false;
+        reading = fed;
+        return true;
+    }, &other);
+
+    EXPECT_EQ(Poll(), (std::vector{User(0), KeyDown(2), KeyDown(POV_BUTTON_BASE + 1)}));
+    ASSERT_EQ(tapped.size(), 1u);
+    EXPECT_EQ(tapped[0].second.rgbButtons[POV_BUTTON_BASE + 1], 0) << "the tap sees the reading before the hat buttons";
+    EXPECT_EQ(statesAtWmUser[0].rgbButtons[2], 0x80);
+
+    // Without the feed the device is read again, and the tap sees it.
+    SetJoystickFeed(nullptr, nullptr);
+    tapped.clear();
+    EXPECT_EQ(Poll(), (std::vector{User(0), KeyDown(1), KeyUp(2), KeyUp(POV_BUTTON_BASE + 1)}));
+    ASSERT_EQ(tapped.size(), 1u);
+    EXPECT_EQ(tapped[0].second.rgbButtons[1], 0x80);
+}

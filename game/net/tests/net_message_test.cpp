@@ -48,13 +48,14 @@ TEST(NetMessage, EveryKindSurvivesTheWire)
     EXPECT_EQ(decodedHello.protocol, 3);
     EXPECT_EQ(std::string(decodedHello.build.data(), decodedHello.buildLength), "a1b2c3");
 
-    const Start start{0xDEADBEEF, 0x15, 7, 250, 40};
+    const Start start{0xDEADBEEF, 0x15, 7, 250, 40, 0xFFFFFFF0};
     const auto decodedStart = std::get<Start>(*Decode(Encode(start)));
     EXPECT_EQ(decodedStart.seed, 0xDEADBEEFu);
     EXPECT_EQ(decodedStart.startKeys, 0x15);
     EXPECT_EQ(decodedStart.inputDelay, 7);
     EXPECT_EQ(decodedStart.iterations, 250);
     EXPECT_EQ(decodedStart.effectNum, 40);
+    EXPECT_EQ(decodedStart.clock, 0xFFFFFFF0u);
 
     // Runs of equal inputs are packed; the values and their order come back.
     const std::vector<NetInput> values = {1, 1, 1, 0x21, 0, 0, NET_INPUT_BITS, 1};

@@ -155,6 +155,16 @@ TEST(Session, JoiningGivesUpWhenNobodyAnswers)
     EXPECT_EQ(nowhere->EndMessage(), "UNKNOWN ADDRESS no.such.host.invalid:1");
 }
 
+// Handles what reached the hand-made client, dropping it.
+void Drain(ENetHost* client)
+{
+    ENetEvent event;
+    while (enet_host_service(client, &event, 0) > 0) {
+        if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+    }
+}
+
 TEST(NetPeer, AFloodOfMalformedPacketsIsDroppedAndTheSessionHolds)
 {
     auto hostSession = Session::Host(0, SAME);
@@ -194,15 +204,13 @@ TEST(NetPeer, AFloodOfMalformedPacketsIsDroppedAndTheSessionHolds)
         enet_peer_send(peer, static_cast<enet_uint8>(i % 2),
                        enet_packet_create(junk, size, i % 2 ? 0 : ENET_PACKET_FLAG_RELIABLE));
         if (i % 100 == 0) {
-            while (enet_host_service(client, &event, 0) > 0) {
-            }
+            Drain(client);
             host.Service(0);
         }
     }
     const auto end = Clock::now() + std::chrono::milliseconds(500);
     while (Clock::now() < end) {
-        while (enet_host_service(client, &event, 0) > 0) {
-        }
+        Drain(client);
         host.Service(1);
     }
     EXPECT_GT(host.DroppedPackets(), 1000u);

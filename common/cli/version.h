@@ -1,0 +1,8 @@
+#pragma once
+// The version every program prints: the project version and the git commit
+// the build was made from.
+#include <string>
+#include <string_view>
+
+// "PROGRAM VERSION (commit HASH)"; HASH is "unknown" when built without git.
+std::string VersionText(std::string_view program);
