@@ -275,9 +275,14 @@ void DrawPause(const Game& game)
 
 void Game::Draw()
 {
+    DrawPicture();
+    Present();
+}
+
+void Game::DrawPicture()
+{
     ClearScene(0x00000000);
     if (quitFrame != 0 && !QuitFadeShowsScene(*this)) {
-        Present();
         return;
     }
     BeginScene();
@@ -306,7 +311,6 @@ void Game::Draw()
         DrawPause(*this);
     }
     EndScene();
-    Present();
 }
 
 void Game::DrawBody(b2Body* body)

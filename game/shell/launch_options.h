@@ -1,6 +1,8 @@
 #pragma once
 // What the command line asks of one run of the game, on top of config.ini.
+#include <cstdint>
 #include <optional>
+#include <string>
 
 namespace CLI {
 class App;
@@ -9,7 +11,14 @@ class App;
 struct LaunchOptions {
     // --windowed or --fullscreen: overrides config.ini's WINDOWED for this run.
     std::optional<bool> windowed;
+    // --host [PORT]: wait for a player online on this port.
+    std::optional<std::uint16_t> hostPort;
+    // --join ADDRESS[:PORT]: join a host online.
+    std::string join;
 };
+
+// The port of online play when none is given.
+constexpr std::uint16_t DEFAULT_ONLINE_PORT = 27461;
 
 // Adds the game's own options to app; parsing it fills options.
 void AddLaunchOptions(CLI::App& app, LaunchOptions& options);

@@ -78,7 +78,8 @@ class Game:
         env = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="disk", ASAN_OPTIONS="detect_leaks=0",
                    SDL_DISKAUDIOFILE=os.path.join(workdir, "audio.raw"))
         self.stderr = open(os.path.join(workdir, "stderr.txt"), "w")
-        self.process = subprocess.Popen([GAME], cwd=workdir, env=env, stderr=self.stderr)
+        self.process = subprocess.Popen([GAME, *getattr(self, "args", [])], cwd=workdir, env=env,
+                                        stderr=self.stderr)
         self.window = self._find_window()
         self.xdotool("windowfocus", "--sync", self.window)
 

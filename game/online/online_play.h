@@ -1,0 +1,54 @@
+#pragma once
+// The online screen: waits for a player (host) or joins one (guest), then
+// plays a two-player match in lockstep with the other machine, and shows
+// what ended the session until a key is pressed.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/settings/settings.h"
+#include "game/match/game.h"
+#include "game/net/net_peer.h"
+#include "game/replay/frame_input.h"
+#include "game/shell/scene.h"
+
+// Host when address is empty, else join address:port.
+struct OnlineRequest {
+    std::string address;
+    std::uint16_t port = DEFAULT_PORT;
+};
+// Set by the program before it asks for the online screen.
+extern OnlineRequest g_onlineRequest;
+
+class OnlinePlay : public Scene {
+public:
+    OnlinePlay();
+    // Gives back the player's own settings and the real clock; leaves the
+    // session politely if it is still on.
+    ~OnlinePlay() override;
+
+    void Init(int arg) override;
+    void Draw() override;
+    void Update() override;
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    enum class Phase { Connecting, Playing, Ended };
+    void Connect();
+    void PlayFrame();
+    void EndWith(const std::string& message);
+    NetInput TakeLocalInput();
+    void DrawLines(const std::string& text);
+
+    Settings own_;  // this player's settings; the match plays with side keys
+    std::unique_ptr<NetPeer> peer_;
+    std::unique_ptr<Game> game_;
+    FrameInput record_;
+    Phase phase_ = Phase::Connecting;
+    std::string endMessage_;
+    std::string waitingText_;
+    std::uint32_t heldTicks_ = 0;
+    NetInput held_ = 0;
+    NetInput pressed_ = 0;
+};
