@@ -27,6 +27,12 @@ NetPeer::NetPeer(std::unique_ptr<Session> session, Start hostStart)
     };
 }
 
+void NetPeer::SetHostStartKeys(std::uint8_t startKeys)
+{
+    if (!lockstep_)
+        start_.startKeys = startKeys & 0x1F;
+}
+
 void NetPeer::Service(std::uint32_t waitMs)
 {
     session_->Service(waitMs);

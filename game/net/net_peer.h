@@ -18,6 +18,10 @@ public:
     Session& GetSession() { return *session_; }
     const Session& GetSession() const { return *session_; }
 
+    // The host's start options (bit k: key '1' + k) as held now; they count
+    // until the start is sent.
+    void SetHostStartKeys(std::uint8_t startKeys);
+
     // Handles the network, waiting at most waitMs for the first event.
     void Service(std::uint32_t waitMs);
 

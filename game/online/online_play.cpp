@@ -9,6 +9,7 @@
 #include "game/platform/clock.h"
 #include "game/platform/fonts.h"
 #include "game/platform/graphics.h"
+#include "game/platform/messages.h"
 #include "game/platform/random.h"
 
 OnlineRequest g_onlineRequest;
@@ -20,6 +21,8 @@ constexpr std::uint32_t HOLD_NOTICE_TICKS = 60;
 constexpr D3DCOLOR WHITE = 0xFFFFFFFF;
 constexpr RECT TEXT_BOX{0, 180, SCREEN_WIDTH, SCREEN_HEIGHT};
 constexpr RECT NOTICE_BOX{0, 40, SCREEN_WIDTH, 100};
+// Asking the router never takes longer than this.
+constexpr std::chrono::milliseconds PORT_MAPPING_LIMIT{4000};
 
 }  // namespace
 
@@ -39,6 +42,8 @@ void OnlinePlay::Init(int)
     std::unique_ptr<Session> session;
     if (g_onlineRequest.address.empty()) {
         session = Session::Host(g_onlineRequest.port, identity);
+        if (g_onlineRequest.mapPort && session->State() != SessionState::Ended)
+            portMapping_ = std::make_unique<PortMapping>(g_onlineRequest.port, RouterMethods(), PORT_MAPPING_LIMIT);
         waitingText_ = "WAITING FOR A PLAYER ON PORT " + std::to_string(g_onlineRequest.port);
         for (const std::string& address : LocalIPv4Addresses())
             waitingText_ += "\nTHIS MACHINE: " + address;
@@ -46,7 +51,6 @@ void OnlinePlay::Init(int)
         session = Session::Join(g_onlineRequest.address, g_onlineRequest.port, identity);
         waitingText_ = "CONNECTING TO " + g_onlineRequest.address + ":" + std::to_string(g_onlineRequest.port);
     }
-    waitingText_ += "\n\nESCAPE CANCELS";
     // The host's options are the keys '1'..'5' held as the match is agreed.
     peer_ = std::make_unique<NetPeer>(std::move(session), HostStart(FreshSeed(), 0, timeGetTime()));
 }
@@ -72,8 +76,13 @@ void OnlinePlay::Connect()
         EndWith(peer_->GetSession().EndMessage());
         return;
     }
-    if (!peer_->Started())
+    if (!peer_->Started()) {
+        std::uint8_t startKeys = 0;
+        for (int k = 0; k < 5; ++k)
+            startKeys |= static_cast<std::uint8_t>((GetKeyState('1' + k) < 0) << k);
+        peer_->SetHostStartKeys(startKeys);
         return;
+    }
     game_ = std::make_unique<Game>();
     BeginNetMatch(*game_, peer_->MatchStart());
     phase_ = Phase::Playing;
@@ -100,6 +109,8 @@ void OnlinePlay::PlayFrame()
     FeedFrameInput(record_, game_.get());
     game_->Update();
     StopFeeding();
+    const bool leaving = game_->quitFrame != 0;
+    const NetInput inputs[2] = {steps.InputOf(0), steps.InputOf(1)};
     if (steps.Advance() && connected)
         peer_->SendHash(HashBodies(*game_->world));
     if (steps.OutOfSync()) {
@@ -107,9 +118,25 @@ void OnlinePlay::PlayFrame()
         EndWith("OUT OF SYNC");
         return;
     }
-    // The match asks for the title when a player leaves it: the session ends.
-    if (g_nextScene == MenuScene)
-        peer_->GetSession().Leave();
+    if (leaving)
+        LeaveMatch(inputs);
+}
+
+void OnlinePlay::LeaveMatch(const NetInput inputs[2])
+{
+    // Both machines see the same frame; the player whose 'M' or NEXT came
+    // first (the host's before the guest's) is the one who left.
+    const NetInput leaving = static_cast<NetInput>(PRESSED_M | 1u << (PRESSED_SHIFT + NEXT));
+    const int side = peer_->GetSession().IsHost() ? 0 : 1;
+    const int leaver = (inputs[0] & leaving) != 0 ? 0 : (inputs[1] & leaving) != 0 ? 1 : side;
+    if (leaver != side) {
+        EndWith("THE OTHER PLAYER LEFT");
+        return;
+    }
+    peer_->GetSession().Leave();
+    phase_ = Phase::Ended;
+    g_nextSceneArg = 0;
+    g_nextScene = MenuScene;
 }
 
 NetInput OnlinePlay::TakeLocalInput()
@@ -132,6 +159,7 @@ void OnlinePlay::EndWith(const std::string& message)
     endMessage_ = message + "\n\nPRESS A KEY";
     phase_ = Phase::Ended;
     peer_->GetSession().Leave();
+    portMapping_.reset();
 }
 
 LRESULT OnlinePlay::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam)
@@ -180,7 +208,14 @@ void OnlinePlay::Draw()
         Present();
         return;
     }
-    DrawLines(phase_ == Phase::Ended ? endMessage_ : waitingText_);
+    if (phase_ == Phase::Ended) {
+        DrawLines(endMessage_);
+        return;
+    }
+    std::string text = waitingText_;
+    if (portMapping_)
+        text += "\n" + portMapping_->StatusText();
+    DrawLines(text + "\n\nESCAPE CANCELS");
 }
 
 void OnlinePlay::DrawLines(const std::string& text)

@@ -10,6 +10,7 @@
 #include "common/settings/settings.h"
 #include "game/match/game.h"
 #include "game/net/net_peer.h"
+#include "game/net/port_mapping.h"
 #include "game/replay/frame_input.h"
 #include "game/shell/scene.h"
 
@@ -17,6 +18,7 @@
 struct OnlineRequest {
     std::string address;
     std::uint16_t port = DEFAULT_PORT;
+    bool mapPort = true;  // the host asks the router to open its port
 };
 // Set by the program before it asks for the online screen.
 extern OnlineRequest g_onlineRequest;
@@ -37,12 +39,15 @@ private:
     enum class Phase { Connecting, Playing, Ended };
     void Connect();
     void PlayFrame();
+    // The match began its way back to the title: one player left it.
+    void LeaveMatch(const NetInput inputs[2]);
     void EndWith(const std::string& message);
     NetInput TakeLocalInput();
     void DrawLines(const std::string& text);
 
     Settings own_;  // this player's settings; the match plays with side keys
     std::unique_ptr<NetPeer> peer_;
+    std::unique_ptr<PortMapping> portMapping_;
     std::unique_ptr<Game> game_;
     FrameInput record_;
     Phase phase_ = Phase::Connecting;

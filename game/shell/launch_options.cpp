@@ -27,4 +27,6 @@ void AddLaunchOptions(CLI::App& app, LaunchOptions& options)
     app.add_option("--join", options.join, "Join a player online at ADDRESS[:PORT] (IPv4)")
         ->type_name("ADDRESS[:PORT]")
         ->excludes(host);
+    app.add_flag("--no-port-mapping", options.noPortMapping, "When hosting, ask no router to open the port")
+        ->needs(host);
 }

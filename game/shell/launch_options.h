@@ -15,6 +15,8 @@ struct LaunchOptions {
     std::optional<std::uint16_t> hostPort;
     // --join ADDRESS[:PORT]: join a host online.
     std::string join;
+    // --no-port-mapping: the host asks no router to open its port.
+    bool noPortMapping = false;
 };
 
 // The port of online play when none is given.

@@ -17,6 +17,7 @@ OnlineRequest OnlineRequestFrom(const LaunchOptions& options)
     OnlineRequest request;
     if (options.hostPort) {
         request.port = *options.hostPort;
+        request.mapPort = !options.noPortMapping;
         return request;
     }
     request.address = options.join;

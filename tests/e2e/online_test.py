@@ -63,7 +63,7 @@ class OnlineTest(unittest.TestCase):
 
     def test_two_windows_play_one_match(self):
         port = free_udp_port()
-        host = OnlineGame(self.displays[0], self.workdir(), "online-host", ["--host", str(port)])
+        host = OnlineGame(self.displays[0], self.workdir(), "online-host", ["--host", str(port), "--no-port-mapping"])
         self.addCleanup(host.wait_for_exit, 0)
         relay = subprocess.Popen([RELAY, "--to", str(port), "--delay", "20", "--jitter", "5"],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
