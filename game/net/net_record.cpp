@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
 #include "common/settings/settings.h"
 #include "game/match/game.h"
@@ -61,7 +62,10 @@ StartState NetStartState(const Start& start)
 
 void BeginNetMatch(Game& game, const Start& start)
 {
-    const StartState state = NetStartState(start);
+    StartState state = NetStartState(start);
+    // The match reads no joystick of its own (its record has none), and this
+    // player's joysticks must stay open for his input.
+    state.joystickCount = g_joystickCount;
     RestoreStartState(state);
     game.Init(TwoPlayers);
     RestoreMatchStart(state, game);
