@@ -61,9 +61,11 @@ class OnlineTest(unittest.TestCase):
             shutil.copy(os.path.join(ASSETS, name), folder)
         return folder
 
-    def test_two_windows_play_one_match(self):
+    def start_pair(self, name):
+        """A host and a guest through the relay, both in the match."""
         port = free_udp_port()
-        host = OnlineGame(self.displays[0], self.workdir(), "online-host", ["--host", str(port), "--no-port-mapping"])
+        host = OnlineGame(self.displays[0], self.workdir(), name + "-host",
+                          ["--host", str(port), "--no-port-mapping"])
         self.addCleanup(host.wait_for_exit, 0)
         relay = subprocess.Popen([RELAY, "--to", str(port), "--delay", "20", "--jitter", "5"],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -71,13 +73,16 @@ class OnlineTest(unittest.TestCase):
         self.addCleanup(relay.terminate)
         relay_port = int(relay.stdout.readline())
         relay.stdout.close()
-        guest = OnlineGame(self.displays[1], self.workdir(), "online-guest",
+        guest = OnlineGame(self.displays[1], self.workdir(), name + "-guest",
                            ["--join", "127.0.0.1:%d" % relay_port])
         self.addCleanup(guest.wait_for_exit, 0)
-
         # The intro and countdown, then both halves have pieces on both screens.
         host.wait_for("match", in_match, 30)
         guest.wait_for("match", in_match, 30)
+        return host, guest
+
+    def test_two_windows_play_one_match(self):
+        host, guest = self.start_pair("online")
         for _ in range(3):
             host.hold("a", 0.3)
             guest.hold("d", 0.3)
@@ -103,6 +108,15 @@ class OnlineTest(unittest.TestCase):
         host.wait_for("title", title_settled, 15)
         host.key("Escape")
         self.assertEqual(host.wait_for_exit(5), 0)
+
+    def test_m_leaves_for_the_title_and_tells_the_other(self):
+        host, guest = self.start_pair("online-m")
+        host.key("m")
+        host.wait_for("title", title_settled, 15)
+        guest.wait_for("left", lambda p: p.bright(MESSAGE_LINE) > 100 and not in_match(p), 15)
+        for game in (host, guest):
+            game.key("Escape")
+            self.assertEqual(game.wait_for_exit(5), 0)
 
 
 if __name__ == "__main__":
