@@ -15,6 +15,10 @@ namespace {
 
 constexpr std::size_t PEERS = 2;  // the player, and a slot to refuse one more
 constexpr std::size_t CHANNELS = 2;
+// ENet would take packets of up to 32 MB and hold as much in reassembly;
+// no message of ours is near this, so a peer cannot make it hold more.
+constexpr std::size_t PACKET_BYTES_MAX = 1024;
+constexpr std::size_t WAITING_BYTES_MAX = 64 * 1024;
 
 // Carried by ENet's disconnect, so that the other side knows why.
 enum DisconnectReason : std::uint32_t { REASON_NONE = 0, REASON_LEFT = 1, REASON_BUSY = 2, REASON_VERSION = 3 };
@@ -70,7 +74,9 @@ std::unique_ptr<Session> Session::Host(std::uint16_t port, NetIdentity identity,
     if (!session->host_) {
         std::fprintf(stderr, "tovrenix: cannot listen on UDP port %u\n", port);
         session->Finish(SessionEnd::NoPort);
+        return session;
     }
+    session->LimitBuffers();
     return session;
 }
 
@@ -91,8 +97,10 @@ std::unique_ptr<Session> Session::Join(const std::string& address, std::uint16_t
         return session;
     }
     session->host_ = enet_host_create(nullptr, 1, CHANNELS, 0, 0);
-    if (session->host_)
+    if (session->host_) {
+        session->LimitBuffers();
         session->peer_ = enet_host_connect(session->host_, &remote, CHANNELS, 0);
+    }
     if (!session->peer_) {
         std::fprintf(stderr, "tovrenix: cannot open a UDP socket to join %s\n", session->target_.c_str());
         session->Finish(SessionEnd::NoAnswer);
@@ -101,6 +109,12 @@ std::unique_ptr<Session> Session::Join(const std::string& address, std::uint16_t
     // ENet would give up on its own earlier than the join limit.
     enet_peer_timeout(session->peer_, ENET_PEER_TIMEOUT_LIMIT, limits.joinMs, limits.joinMs);
     return session;
+}
+
+void Session::LimitBuffers()
+{
+    host_->maximumPacketSize = PACKET_BYTES_MAX;
+    host_->maximumWaitingData = WAITING_BYTES_MAX;
 }
 
 Session::~Session()

@@ -87,6 +87,7 @@ public:
 
 private:
     Session(bool isHost, NetIdentity identity, SessionLimits limits);
+    void LimitBuffers();
     void Finish(SessionEnd end);
     void OnConnect(ENetPeer* peer);
     void OnReceive(ENetPeer* peer, std::span<const std::uint8_t> bytes, Channel channel);

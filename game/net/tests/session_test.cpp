@@ -9,6 +9,7 @@
 #include <chrono>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "game/net/net_peer.h"
 #include "game/net/session.h"
@@ -208,6 +209,10 @@ TEST(NetPeer, AFloodOfMalformedPacketsIsDroppedAndTheSessionHolds)
             host.Service(0);
         }
     }
+    // Far larger than any message: ENet must refuse to gather it.
+    std::vector<std::uint8_t> huge(200000, 3);
+    for (int i = 0; i < 5; ++i)
+        enet_peer_send(peer, 0, enet_packet_create(huge.data(), huge.size(), ENET_PACKET_FLAG_RELIABLE));
     const auto end = Clock::now() + std::chrono::milliseconds(500);
     while (Clock::now() < end) {
         Drain(client);
