@@ -116,6 +116,18 @@ void NetPeer::SendInputs(NetInput local)
     session_->Flush();
 }
 
+bool NetPeer::WaitForFrame(std::uint32_t maxMs)
+{
+    const std::uint32_t start = enet_time_get();
+    while (!lockstep_->Ready() && session_->State() == SessionState::Connected) {
+        const std::uint32_t spent = ENET_TIME_DIFFERENCE(enet_time_get(), start);
+        if (spent >= maxMs)
+            break;
+        session_->Service(1);
+    }
+    return lockstep_->Ready();
+}
+
 void NetPeer::SendHash(std::uint64_t hash)
 {
     lockstep_->SetLocalHash(hash);

@@ -38,6 +38,10 @@ public:
     // Once per frame tick while Started: gives this player's input when one
     // is due and sends every input the other side still lacks.
     void SendInputs(NetInput local);
+    // Services the network until both inputs of the frame are known, for at
+    // most maxMs: an input a few ms late then costs no held frame. True when
+    // the frame may run.
+    bool WaitForFrame(std::uint32_t maxMs);
     // After Steps().Advance() reported a hash due: records and sends it.
     void SendHash(std::uint64_t hash);
 

@@ -21,6 +21,9 @@ constexpr std::uint32_t HOLD_NOTICE_TICKS = 60;
 constexpr D3DCOLOR WHITE = 0xFFFFFFFF;
 constexpr RECT TEXT_BOX{0, 180, SCREEN_WIDTH, SCREEN_HEIGHT};
 constexpr RECT NOTICE_BOX{0, 40, SCREEN_WIDTH, 100};
+// A frame waits this long for a late input before it is held: the picture
+// of the frame still comes in time.
+constexpr std::uint32_t LATE_INPUT_WAIT_MS = 8;
 // Asking the router never takes longer than this.
 constexpr std::chrono::milliseconds PORT_MAPPING_LIMIT{4000};
 
@@ -100,7 +103,7 @@ void OnlinePlay::PlayFrame()
     PollJoysticks();
     if (connected)
         peer_->SendInputs(steps.NeedsLocalInput() ? TakeLocalInput() : 0);
-    if (!steps.Ready()) {
+    if (!peer_->WaitForFrame(LATE_INPUT_WAIT_MS)) {
         ++heldTicks_;
         return;
     }

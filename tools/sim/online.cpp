@@ -16,6 +16,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double FRAME_MS = 1000.0 / 60.0;
+constexpr std::uint32_t LATE_INPUT_WAIT_MS = 8;
 constexpr auto HOST_WAIT = std::chrono::seconds(60);
 // After the last frame: time for the other side to get what it still lacks.
 constexpr auto FINISH_GRACE = std::chrono::seconds(3);
@@ -127,7 +128,8 @@ int RunOnline(const Options& options)
             const bool random = options.randomInput && steps.NeedsLocalInput();
             peer.SendInputs(random ? pattern.Next() : 0);
         }
-        if (!steps.Ready()) {
+        // As the game does: a late input may still come within half a frame.
+        if (!(connected ? peer.WaitForFrame(LATE_INPUT_WAIT_MS) : steps.Ready())) {
             ++stalled;
             continue;
         }
