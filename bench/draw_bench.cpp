@@ -57,10 +57,11 @@ std::unique_ptr<Game> FullWell()
 
 // Draws the well over and over; a burst of bubbles starts every picture, so
 // about 20 bursts are flying at a time.
-// The argument is the thick-line switch.
+// The arguments are the thick-line switch and the colour marks.
 void DrawFullWell(benchmark::State& state)
 {
     g_thickLines = state.range(0) != 0;
+    g_settings.colourMarks = state.range(1) != 0;
     g_settings.effectNum = 8;
     CreateFonts();
     SetCamera(0, 10, -50, 0, 10, 0, 0, 1, 0);
@@ -127,6 +128,12 @@ void BM_DrawOpenGL(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_DrawSoftware)->ArgName("thick")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawOpenGL)->ArgName("thick")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawSoftware)
+    ->ArgNames({"thick", "marks"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawOpenGL)
+    ->ArgNames({"thick", "marks"})
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

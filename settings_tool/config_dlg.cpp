@@ -3,15 +3,20 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+
+#include <cstdio>
+#include <system_error>
 
 #include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
@@ -24,6 +29,7 @@ constexpr int IDCANCEL = 2;
 constexpr int IDC_WINDOW = 1000;
 constexpr int IDC_FULL_SCREEN = 1001;
 constexpr int IDC_THICK_LINES = 1002;
+constexpr int IDC_COLOUR_MARKS = 1003;
 constexpr int IDC_ITERATIONS = 1004;
 constexpr int IDC_EFFECTS = 1005;
 constexpr int DEVICE_COMBO[2] = {1009, 1006};
@@ -66,7 +72,7 @@ constexpr CodeColumn CODE_COLUMNS[4] = {{20, 77, 0, false}, {101, 157, 0, true},
 
 // The creation order of the template, which is the tab order.
 constexpr int TAB_ORDER[] = {1,    2,    1006, 1007, 1008, 1011, 1012, 1017, 1018, 1019, 1020, 1021, 1022, 1004,
-                             1005, 1002, 1009, 1010, 1013, 1014, 1015, 1023, 1024, 1025, 1026, 1027, 1028};
+                             1005, 1002, 1003, 1009, 1010, 1013, 1014, 1015, 1023, 1024, 1025, 1026, 1027, 1028};
 
 const char* const DEVICE_ITEMS[] = {"Keyboard", "Mouse", "Joystick1", "Joystick2"};
 constexpr int JOYSTICK1_ITEM = 2;
@@ -78,8 +84,8 @@ LRESULT IgnoreMessage(HWND, UINT, WPARAM, LPARAM) { return 0; }
 bool DialogInFront(void* dialog) { return static_cast<QWidget*>(dialog)->isActiveWindow(); }
 
 // The leading integer of a control's text as the C library's %d reads it;
-// 0 when there is none.
-std::int32_t IntegerFromText(const QString& text)
+// none when there is none.
+std::optional<std::int32_t> IntegerFromText(const QString& text)
 {
     const QString head = text.left(INTEGER_TEXT_MAX);
     qsizetype i = 0;
@@ -88,6 +94,8 @@ std::int32_t IntegerFromText(const QString& text)
     const bool negative = i < head.size() && head[i] == u'-';
     if (i < head.size() && (head[i] == u'-' || head[i] == u'+'))
         ++i;
+    if (i == head.size() || head[i] < u'0' || head[i] > u'9')
+        return std::nullopt;
     // Nine characters cannot overflow 32 bits.
     std::int32_t value = 0;
     for (; i < head.size() && head[i] >= u'0' && head[i] <= u'9'; ++i)
@@ -228,6 +236,10 @@ void CTOVRENIXConfigDlg::CreateGeneralControls()
     auto* thickLines = new QCheckBox("線を太く描画", this);
     thickLines->setObjectName(QString::number(IDC_THICK_LINES));
     thickLines->setGeometry(DialogRect(295, 183, 54, 17));
+
+    auto* colourMarks = new QCheckBox("Colour marks", this);
+    colourMarks->setObjectName(QString::number(IDC_COLOUR_MARKS));
+    colourMarks->setGeometry(DialogRect(295, 163, 54, 17));
 }
 
 void CTOVRENIXConfigDlg::CreatePlayerControls(int player)
@@ -285,17 +297,16 @@ QWidget* CTOVRENIXConfigDlg::Control(int id) const
 void CTOVRENIXConfigDlg::OnInitDialog()
 {
     setWindowIcon(m_hIcon);
+    // Without a file nothing is read, so every control shows what the game
+    // uses without one, and OK writes a playable file.
     SettingsFile file = SettingsFile::Open(SETTINGS_FILE_NAME);
-    // Without a file every control keeps the template's state.
-    if (file.IsOpen())
-        ShowViewSection(ReadViewSection(file));
+    ShowViewSection(ReadViewSection(file));
     InitInput(&joystickReceiver);
-    if (file.IsOpen()) {
-        ShowKeySection(0, ReadKeySection(file, 0));
-        ShowKeySection(1, ReadKeySection(file, 1));
-        ShowPhysicsSection(ReadPhysicsSection(file));
-        file.Close();
-    }
+    ShowKeySection(0, ReadKeySection(file, 0));
+    ShowKeySection(1, ReadKeySection(file, 1));
+    ShowPhysicsSection(ReadPhysicsSection(file));
+    ShowAccessibilitySection(ReadAccessibilitySection(file));
+    file.Close();
     Control(IDOK)->setFocus();
 }
 
@@ -309,12 +320,13 @@ int CTOVRENIXConfigDlg::DoModal()
 // place, so that OK hands the game the value it was using.
 void CTOVRENIXConfigDlg::ShowViewSection(const RawView& view)
 {
-    if (view.windowed.value_or(1) != 0)
+    const Settings gameDefaults;
+    if (view.windowed.value_or(gameDefaults.windowed) != 0)
         OnClickedWindow();
     else
         OnClickedFullScreen();
-    static_cast<QCheckBox*>(Control(IDC_THICK_LINES))->setChecked(view.boidLine.value_or(1) != 0);
-    SetControlNumber(IDC_EFFECTS, view.effectNum.value_or(8));
+    static_cast<QCheckBox*>(Control(IDC_THICK_LINES))->setChecked(view.boidLine.value_or(gameDefaults.boidLine) != 0);
+    SetControlNumber(IDC_EFFECTS, view.effectNum.value_or(gameDefaults.effectNum));
     fontName = view.fontName.value_or(fontName);
     smallFont = view.smallFont.value_or(smallFont);
     middleFont = view.middleFont.value_or(middleFont);
@@ -339,12 +351,21 @@ void CTOVRENIXConfigDlg::ShowPhysicsSection(const RawPhysics& physics)
     SetControlNumber(IDC_ITERATIONS, physics.iterations.value_or(Settings{}.iterations));
 }
 
+void CTOVRENIXConfigDlg::ShowAccessibilitySection(const RawAccessibility& accessibility)
+{
+    const bool marks = accessibility.colourMarks.value_or(Settings{}.colourMarks) != 0;
+    static_cast<QCheckBox*>(Control(IDC_COLOUR_MARKS))->setChecked(marks);
+}
+
+// A control without a whole number writes the game's default for its line,
+// never a 0 that would leave the game unplayable.
 SettingsFileValues CTOVRENIXConfigDlg::ValuesFromControls() const
 {
+    const Settings gameDefaults;
     SettingsFileValues values;
     values.windowed = static_cast<QRadioButton*>(Control(IDC_WINDOW))->isChecked() ? 1 : 0;
     values.boidLine = static_cast<QCheckBox*>(Control(IDC_THICK_LINES))->isChecked() ? 1 : 0;
-    values.effectNum = ControlInteger(IDC_EFFECTS);
+    values.effectNum = ControlInteger(IDC_EFFECTS, gameDefaults.effectNum);
     values.fontName = fontName;
     values.smallFont = smallFont;
     values.middleFont = middleFont;
@@ -353,20 +374,23 @@ SettingsFileValues CTOVRENIXConfigDlg::ValuesFromControls() const
         SettingsFileValues::Player& out = values.players[player];
         out.modeIndex = SelectedItem(*static_cast<QComboBox*>(Control(DEVICE_COMBO[player])));
         for (int action = 0; action < ACTION_COUNT; ++action) {
-            out.keyCode[action] = ControlInteger(KEY_LABEL_BASE[player] + action);
-            out.joyButton[action] = ControlInteger(JOY_LABEL_BASE[player] + action);
+            out.keyCode[action] =
+                ControlInteger(KEY_LABEL_BASE[player] + action, gameDefaults.keyCode[player][action]);
+            out.joyButton[action] =
+                ControlInteger(JOY_LABEL_BASE[player] + action, gameDefaults.joyButton[player][action]);
         }
     }
-    values.iterations = ControlInteger(IDC_ITERATIONS);
+    values.iterations = ControlInteger(IDC_ITERATIONS, gameDefaults.iterations);
+    values.colourMarks = static_cast<QCheckBox*>(Control(IDC_COLOUR_MARKS))->isChecked() ? 1 : 0;
     return values;
 }
 
-std::int32_t CTOVRENIXConfigDlg::ControlInteger(int id) const
+std::int32_t CTOVRENIXConfigDlg::ControlInteger(int id, std::int32_t fallback) const
 {
     const QWidget* control = Control(id);
     if (const auto* edit = qobject_cast<const QLineEdit*>(control))
-        return IntegerFromText(edit->text());
-    return IntegerFromText(static_cast<const QLabel*>(control)->text());
+        return IntegerFromText(edit->text()).value_or(fallback);
+    return IntegerFromText(static_cast<const QLabel*>(control)->text()).value_or(fallback);
 }
 
 void CTOVRENIXConfigDlg::SetControlNumber(int id, std::int32_t value)
@@ -380,9 +404,21 @@ void CTOVRENIXConfigDlg::SetControlNumber(int id, std::int32_t value)
 
 void CTOVRENIXConfigDlg::OnClickedOk()
 {
-    // A file that cannot be written goes unreported; the dialog closes anyway.
-    WriteSettingsFile(SETTINGS_FILE_NAME, ValuesFromControls());
+    std::error_code error;
+    if (!WriteSettingsFile(SETTINGS_FILE_NAME, ValuesFromControls(), &error)) {
+        // Open, so that the edits are not lost and can be saved once the cause is gone.
+        ReportSaveFailure(error);
+        return;
+    }
     accept();
+}
+
+void CTOVRENIXConfigDlg::ReportSaveFailure(const std::error_code& error)
+{
+    const QString path = QDir::current().absoluteFilePath(SETTINGS_FILE_NAME);
+    const QString reason = QString::fromStdString(error.message());
+    std::fprintf(stderr, "TOVRENIXConfig: cannot save %s: %s\n", qPrintable(path), qPrintable(reason));
+    QMessageBox::warning(this, windowTitle(), QString("Cannot save %1:\n%2").arg(path, reason));
 }
 
 void CTOVRENIXConfigDlg::OnClickedFullScreen()
@@ -414,6 +450,8 @@ void CTOVRENIXConfigDlg::CaptureJoyButton(int label, int player)
     if (item != JOYSTICK1_ITEM && item != JOYSTICK2_ITEM)
         return;
     const int joystick = item - JOYSTICK1_ITEM;
+    // Takes a joystick plugged in since the last capture, so that it counts.
+    PollJoysticks();
     if (static_cast<unsigned>(joystick) >= g_joystickCount)
         return;
     ReleaseThenPress wait;

@@ -1,7 +1,8 @@
 #pragma once
-// The settings tool's one dialog. It shows config.ini when it opens, writes
-// the whole file on OK and leaves it alone on Cancel or Escape; its capture
-// buttons take a key or a joystick button into the code label beside them.
+// The settings tool's one dialog. It shows config.ini when it opens (the
+// game's own values where the file has none), writes the whole file on OK and
+// leaves it alone on Cancel or Escape; its capture buttons take a key or a
+// joystick button into the code label beside them.
 #include <QDialog>
 #include <QIcon>
 
@@ -9,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "common/input/win_types.h"
 #include "common/settings/settings_file.h"
@@ -28,8 +30,9 @@ public:
     // The control with a template id (its object name), null for none.
     QWidget* Control(int id) const;
 
-    // Writes config.ini from the controls and closes the dialog, also when
-    // the file cannot be written (nothing reports that).
+    // Writes config.ini from the controls and closes the dialog. When the file
+    // cannot be written, says why in a message box and on stderr, and the
+    // dialog stays open with its edits.
     void OnClickedOk();
     void OnClickedFullScreen();
     void OnClickedWindow();
@@ -56,9 +59,12 @@ private:
     void ShowViewSection(const RawView& view);
     void ShowKeySection(int player, const RawPlayerKeys& keys);
     void ShowPhysicsSection(const RawPhysics& physics);
+    void ShowAccessibilitySection(const RawAccessibility& accessibility);
     SettingsFileValues ValuesFromControls() const;
+    void ReportSaveFailure(const std::error_code& error);
 
-    std::int32_t ControlInteger(int id) const;
+    // The integer leading a control's text, fallback when it has none.
+    std::int32_t ControlInteger(int id, std::int32_t fallback) const;
     void SetControlNumber(int id, std::int32_t value);
     // Runs pass after each key or mouse event and on a short timer until it
     // gives a code; input reaches no control meanwhile. None when the program

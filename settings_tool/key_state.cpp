@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
+#include <vector>
 
 #include "common/input/virtual_keys.h"
 
@@ -17,6 +19,19 @@ constexpr int KEY_CODE_COUNT = 256;
 constexpr quint32 EVDEV_OFFSET = 8;
 constexpr std::uint16_t DOWN_BIT = 0x8000;
 constexpr std::uint16_t PRESSED_BIT = 0x0001;
+// X sends a held key's auto-repeat as a release and a press that Qt does not
+// flag, both at once. A release of a physical key waits and is dropped when a
+// press of the same key comes meanwhile; a hand cannot let go of a key and
+// strike it again this fast.
+constexpr std::chrono::milliseconds RELEASE_DELAY{KEY_RELEASE_DELAY_MS};
+
+using Clock = std::chrono::steady_clock;
+
+struct DelayedRelease {
+    quint32 scanCode;
+    int vk;  // the key's code if its press was not seen
+    Clock::time_point due;
+};
 
 std::array<bool, KEY_CODE_COUNT> keyDown{};
 // The code each physical key gave when pressed, by native scan code, 0 while
@@ -24,6 +39,10 @@ std::array<bool, KEY_CODE_COUNT> keyDown{};
 // and a key lets go of the code it pressed even if the layout changed.
 std::array<int, 768> heldCode{};
 std::array<bool, KEY_CODE_COUNT> pressedSinceQuery{};
+std::vector<DelayedRelease> delayedReleases;
+// Codes down when a hold ended: their events reach no widget until they are
+// up, so a key held through a capture, Escape above all, acts on nothing.
+std::array<bool, KEY_CODE_COUNT> heldThroughHold{};
 std::function<void()> holdCallback;
 bool holding = false;
 
@@ -39,8 +58,18 @@ void Press(int vk)
 
 void Release(int vk)
 {
-    if (IsKeyCode(vk))
-        keyDown[vk] = false;
+    if (!IsKeyCode(vk))
+        return;
+    keyDown[vk] = false;
+    heldThroughHold[vk] = false;
+}
+
+void ReleaseAll()
+{
+    keyDown.fill(false);
+    heldThroughHold.fill(false);
+    heldCode.fill(0);
+    delayedReleases.clear();
 }
 
 int VirtualKeyOf(const QKeyEvent& event)
@@ -64,8 +93,8 @@ int VirtualKeyOf(Qt::MouseButton button)
     case Qt::LeftButton: return VK_LBUTTON;
     case Qt::RightButton: return VK_RBUTTON;
     case Qt::MiddleButton: return VK_MBUTTON;
-    case Qt::BackButton: return 0x05;     // VK_XBUTTON1
-    case Qt::ForwardButton: return 0x06;  // VK_XBUTTON2
+    case Qt::BackButton: return VK_XBUTTON1;
+    case Qt::ForwardButton: return VK_XBUTTON2;
     default: return 0;
     }
 }
@@ -77,24 +106,68 @@ bool HasPhysicalKey(const QKeyEvent& key)
     return key.nativeScanCode() > EVDEV_OFFSET && key.nativeScanCode() < heldCode.size();
 }
 
+// The code a key event stands for: the one its physical key pressed, if any.
+int CodeOfKeyEvent(const QKeyEvent& key)
+{
+    if (HasPhysicalKey(key) && heldCode[key.nativeScanCode()] != 0)
+        return heldCode[key.nativeScanCode()];
+    return VirtualKeyOf(key);
+}
+
+// A code stays down while another physical key still holds it.
+void ReleaseCode(int vk)
+{
+    if (std::ranges::find(heldCode, vk) == heldCode.end())
+        Release(vk);
+}
+
+void ReleasePhysicalKey(quint32 scanCode, int vk)
+{
+    int& held = heldCode[scanCode];
+    vk = held != 0 ? held : vk;
+    held = 0;
+    ReleaseCode(vk);
+}
+
+// Matches the delayed release of one physical key.
+auto OfKey(quint32 scanCode)
+{
+    return [scanCode](const DelayedRelease& release) { return release.scanCode == scanCode; };
+}
+
+void ApplyDueReleases()
+{
+    if (delayedReleases.empty())
+        return;
+    const Clock::time_point now = Clock::now();
+    std::erase_if(delayedReleases, [now](const DelayedRelease& release) {
+        if (release.due > now)
+            return false;
+        ReleasePhysicalKey(release.scanCode, release.vk);
+        return true;
+    });
+}
+
 void PressKey(const QKeyEvent& key)
 {
     const int vk = VirtualKeyOf(key);
-    if (HasPhysicalKey(key))
+    if (HasPhysicalKey(key)) {
+        // A release of this key still waiting was auto-repeat: the key never went up.
+        std::erase_if(delayedReleases, OfKey(key.nativeScanCode()));
         heldCode[key.nativeScanCode()] = vk;
+    }
     Press(vk);
 }
 
 void ReleaseKey(const QKeyEvent& key)
 {
-    int vk = VirtualKeyOf(key);
-    if (HasPhysicalKey(key)) {
-        int& held = heldCode[key.nativeScanCode()];
-        vk = held != 0 ? held : vk;
-        held = 0;
+    if (!HasPhysicalKey(key)) {
+        ReleaseCode(VirtualKeyOf(key));
+        return;
     }
-    if (std::ranges::find(heldCode, vk) == heldCode.end())
-        Release(vk);
+    // Seen again on its way up to the parents, the release keeps its first time.
+    if (std::ranges::none_of(delayedReleases, OfKey(key.nativeScanCode())))
+        delayedReleases.push_back({key.nativeScanCode(), VirtualKeyOf(key), Clock::now() + RELEASE_DELAY});
 }
 
 // Records the event; true when it is keyboard or mouse input. An event seen
@@ -106,7 +179,8 @@ bool Record(const QEvent& event)
         PressKey(static_cast<const QKeyEvent&>(event));
         return true;
     case QEvent::KeyRelease: {
-        // Auto-repeat sends a release and a press for a key still held.
+        // Auto-repeat flagged as such sends a release and a press for a key
+        // still held; unflagged, the release is delayed instead.
         const auto& key = static_cast<const QKeyEvent&>(event);
         if (!key.isAutoRepeat())
             ReleaseKey(key);
@@ -126,14 +200,20 @@ bool Record(const QEvent& event)
     case QEvent::ApplicationStateChange:
         // Releases that happen while another program has the keyboard never
         // arrive; a key left down here would stall every later capture.
-        if (QGuiApplication::applicationState() != Qt::ApplicationActive) {
-            keyDown.fill(false);
-            heldCode.fill(0);
-        }
+        if (QGuiApplication::applicationState() != Qt::ApplicationActive)
+            ReleaseAll();
         return false;
     default:
         return false;
     }
+}
+
+bool IsKeyHeldThroughHold(const QEvent& event)
+{
+    if (event.type() != QEvent::KeyPress && event.type() != QEvent::KeyRelease)
+        return false;
+    const int vk = CodeOfKeyEvent(static_cast<const QKeyEvent&>(event));
+    return IsKeyCode(vk) && heldThroughHold[vk];
 }
 
 class KeyTracker : public QObject {
@@ -142,8 +222,12 @@ public:
 
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (!Record(*event) || !holding)
+        ApplyDueReleases();
+        const bool heldKey = IsKeyHeldThroughHold(*event);
+        if (!Record(*event))
             return false;
+        if (!holding)
+            return heldKey;
         holdCallback();
         return true;
     }
@@ -164,6 +248,7 @@ std::uint16_t GetAsyncKeyState(int vk)
 {
     if (vk < 0 || vk >= KEY_CODE_COUNT)
         return 0;
+    ApplyDueReleases();
     const std::uint16_t state = (keyDown[vk] ? DOWN_BIT : 0) | (pressedSinceQuery[vk] ? PRESSED_BIT : 0);
     pressedSinceQuery[vk] = false;
     return state;
@@ -207,4 +292,5 @@ UserInputHold::~UserInputHold()
 {
     holding = false;
     holdCallback = nullptr;
+    heldThroughHold = keyDown;
 }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the match's pictures into assets/: bubble.dds, special.png, mask.bmp.
+"""Writes the match's pictures into assets/: bubble.dds, special.png, mask.bmp,
+and the program icon at 48, 128 and 256 pixels into desktop/icons/.
 
 Pure Python (zlib only) and deterministic: running it again reproduces the
 files byte for byte.
-    python3 tools/make_images.py [assets folder]
+    python3 tools/make_images.py [assets folder [icons folder]]
 """
 import math
 import os
@@ -159,12 +160,68 @@ def mask_bmp():
     return file_header + info + pixels
 
 
-def main():
-    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets")
+# --- the icon: the split well with four tilted blocks, drawn on 32 units --
+
+ICON_SIZES = (48, 128, 256)
+# Centre, angle in degrees and colour of each block, on the icon's 32 units.
+ICON_BLOCKS = [((9.0, 23.2), 0.0, PLAYING_COLOURS[0]), ((9.6, 13.4), 18.0, PLAYING_COLOURS[1]),
+               ((22.4, 23.2), -8.0, PLAYING_COLOURS[2]), ((21.8, 9.6), 30.0, PLAYING_COLOURS[3])]
+ICON_WALLS = [(4.0, 5.0, 5.5, 29.0), (26.5, 5.0, 28.0, 29.0), (4.0, 27.5, 28.0, 29.0), (15.25, 14.0, 16.75, 29.0)]
+
+
+def icon_colour(x, y):
+    """RGBA of the point (x, y), in units of the 32-unit icon."""
+    # A dark tile with rounded corners; outside it, nothing.
+    cx, cy = min(max(x, 5.0), 27.0), min(max(y, 5.0), 27.0)
+    if math.hypot(x - cx, y - cy) > 5.0:
+        return (0, 0, 0, 0)
+    for left, top, right, bottom in ICON_WALLS:
+        if left <= x <= right and top <= y <= bottom:
+            return (235, 235, 235, 255)
+    for (bx, by), degrees, colour in ICON_BLOCKS:
+        turn = math.radians(degrees)
+        u = (x - bx) * math.cos(turn) + (y - by) * math.sin(turn)
+        v = -(x - bx) * math.sin(turn) + (y - by) * math.cos(turn)
+        half = 4.0
+        if abs(u) <= half and abs(v) <= half:
+            # The game outlines its blocks; a faint fill keeps the small icon readable.
+            rim = abs(u) > half - 1.4 or abs(v) > half - 1.4
+            return (*colour, 255) if rim else (*(c // 4 for c in colour), 255)
+    return (18, 18, 28, 255)
+
+
+def icon_png(size):
+    scale = 32.0 / size
+    picture = blank(size, size)
+    samples = SUPERSAMPLES * SUPERSAMPLES
+    for py in range(size):
+        for px in range(size):
+            total = [0, 0, 0, 0]
+            for sy in range(SUPERSAMPLES):
+                for sx in range(SUPERSAMPLES):
+                    rgba = icon_colour((px + (sx + 0.5) / SUPERSAMPLES) * scale,
+                                       (py + (sy + 0.5) / SUPERSAMPLES) * scale)
+                    for i in range(3):
+                        total[i] += rgba[i] * rgba[3]
+                    total[3] += rgba[3]
+            if total[3]:
+                picture[py][px] = (*(int(round(t / total[3])) for t in total[:3]), int(round(total[3] / samples)))
+    return png(picture)
+
+
+def write(folder, files):
     os.makedirs(folder, exist_ok=True)
-    for name, data in (("bubble.dds", bubble_dds()), ("special.png", special_png()), ("mask.bmp", mask_bmp())):
+    for name, data in files:
         with open(os.path.join(folder, name), "wb") as out:
             out.write(data)
+
+
+def main():
+    here = os.path.dirname(__file__)
+    assets = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "assets")
+    icons = sys.argv[2] if len(sys.argv) > 2 else os.path.join(here, "..", "desktop", "icons")
+    write(assets, (("bubble.dds", bubble_dds()), ("special.png", special_png()), ("mask.bmp", mask_bmp())))
+    write(icons, ((f"{size}.png", icon_png(size)) for size in ICON_SIZES))
 
 
 if __name__ == "__main__":

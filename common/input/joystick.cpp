@@ -3,10 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <utility>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <string>
+#include <utility>
 
 unsigned g_joystickCount = 0;
 JoyState g_joyState[2];
@@ -19,17 +19,31 @@ constexpr int MAX_AXIS_VALUE = 1000;
 
 HWND receiver = nullptr;
 bool subsystemStarted = false;
+// Slot j holds joystick number j, the number config.ini uses. A slot below
+// g_joystickCount whose handle is null keeps its place for the joystick that
+// was unplugged from it.
 SDL_Joystick* g_joysticks[2] = {};
-SDL_JoystickGUID slotGuid[2] = {};
 std::uint8_t g_joyButtonEdge[2][JOY_BUTTON_COUNT] = {};
-// The devices attached when a slot's joystick was found missing: none of
-// them can be that joystick coming back.
-std::vector<SDL_JoystickID> presentWhenLost[2];
-bool lost[2] = {};
 bool receiverWasAway = false;
+// SDL numbers devices upwards as they arrive: any above this one is new.
+SDL_JoystickID newestDevice = -1;
 JoystickFeed feed = nullptr;
 HWND feedReceiver = nullptr;
 JoystickTap tap = nullptr;
+
+// What tells a joystick coming back from another one. SDL gives a fresh
+// device number on every plug; the GUID names the model and the serial, where
+// the device reports one, the unit. The device path is left out: Linux hands
+// event nodes to whatever is plugged in next.
+struct Identity {
+    SDL_JoystickGUID guid{};
+    std::string serial;
+    bool operator==(const Identity& other) const
+    {
+        return std::memcmp(guid.data, other.guid.data, sizeof guid.data) == 0 && serial == other.serial;
+    }
+};
+Identity slotOwner[2];
 
 std::int32_t ScaleAxis(Sint16 value)
 {
@@ -109,48 +123,62 @@ void TakeReading(int j, const JoyState& reading, HWND to)
     SendButtonChanges(j, previous, to);
 }
 
-bool SameGuid(const SDL_JoystickGUID& a, const SDL_JoystickGUID& b)
+Identity IdentityOf(SDL_Joystick* joystick)
 {
-    return std::memcmp(a.data, b.data, sizeof a.data) == 0;
+    const char* serial = SDL_JoystickGetSerial(joystick);
+    return {SDL_JoystickGetGUID(joystick), serial ? serial : ""};
 }
 
-bool IsOpenInOtherSlot(int j, SDL_JoystickID id)
+void PutInSlot(int j, SDL_Joystick* joystick)
 {
-    SDL_Joystick* other = g_joysticks[1 - j];
-    return other && SDL_JoystickInstanceID(other) == id;
+    if (g_joysticks[j])
+        SDL_JoystickClose(g_joysticks[j]);
+    g_joysticks[j] = joystick;
+    slotOwner[j] = IdentityOf(joystick);
+    g_joystickCount = std::max(g_joystickCount, static_cast<unsigned>(j) + 1);
 }
 
-std::vector<SDL_JoystickID> AttachedDevices()
+bool SlotIsAway(int j)
 {
-    std::vector<SDL_JoystickID> ids;
-    for (int i = 0; i < SDL_NumJoysticks(); ++i)
-        ids.push_back(SDL_JoystickGetDeviceInstanceID(i));
-    return ids;
+    return static_cast<unsigned>(j) < g_joystickCount &&
+           (!g_joysticks[j] || !SDL_JoystickGetAttached(g_joysticks[j]));
 }
 
-// A joystick that was unplugged comes back as a new SDL device of the same
-// kind; the same model plugged in anew cannot be told from it.
-void Reacquire(int j)
+// A joystick coming back takes the slot it left. A new one takes the first
+// slot never used, and only when both are used the first whose joystick is
+// gone, so that an unplugged one keeps its number as long as it can.
+int SlotFor(const Identity& who)
 {
-    if (!lost[j]) {
-        lost[j] = true;
-        presentWhenLost[j] = AttachedDevices();
-        return;
-    }
+    for (int j = 0; j < 2; ++j)
+        if (SlotIsAway(j) && slotOwner[j] == who)
+            return j;
+    if (g_joystickCount < 2)
+        return static_cast<int>(g_joystickCount);
+    for (int j = 0; j < 2; ++j)
+        if (SlotIsAway(j))
+            return j;
+    return -1;
+}
+
+// Gives the devices plugged in since the last poll a slot, while one is free.
+void TakeArrivals()
+{
+    SDL_JoystickID newest = newestDevice;
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
-        if (std::ranges::find(presentWhenLost[j], id) != presentWhenLost[j].end())
+        if (id <= newestDevice)
             continue;
-        if (!SameGuid(SDL_JoystickGetDeviceGUID(i), slotGuid[j]) || IsOpenInOtherSlot(j, id))
-            continue;
+        newest = std::max(newest, id);
         SDL_Joystick* joystick = SDL_JoystickOpen(i);
         if (!joystick)
             continue;
-        SDL_JoystickClose(g_joysticks[j]);
-        g_joysticks[j] = joystick;
-        lost[j] = false;
-        return;
+        const int slot = SlotFor(IdentityOf(joystick));
+        if (slot < 0)
+            SDL_JoystickClose(joystick);
+        else
+            PutInSlot(slot, joystick);
     }
+    newestDevice = newest;
 }
 
 // Opens devices in SDL's order. The search ends once a joystick is opened
@@ -159,13 +187,15 @@ void OpenJoysticks()
 {
     unsigned offered = 0;
     const int devices = SDL_NumJoysticks();
+    // Devices attached now and not opened stay unused; only later ones count as new.
+    for (int i = 0; i < devices; ++i)
+        newestDevice = std::max(newestDevice, SDL_JoystickGetDeviceInstanceID(i));
     for (int i = 0; i < devices; ++i) {
         SDL_Joystick* joystick = SDL_JoystickOpen(i);
         ++offered;
         if (!joystick)
             continue;
-        slotGuid[g_joystickCount] = SDL_JoystickGetGUID(joystick);
-        g_joysticks[g_joystickCount++] = joystick;
+        PutInSlot(static_cast<int>(g_joystickCount), joystick);
         if (offered >= 2)
             break;
     }
@@ -195,13 +225,19 @@ void PollJoysticks()
 {
     if (feed) {
         JoyState reading;
-        for (int j = 0; j < 2 && feed(j, reading); ++j)
+        for (int j = 0; j < 2; ++j) {
+            if (!feed(j, reading))
+                continue;
+            // A joystick that gives a reading is plugged in, as after an arrival.
+            g_joystickCount = std::max(g_joystickCount, static_cast<unsigned>(j) + 1);
             TakeReading(j, reading, feedReceiver);
+        }
         return;
     }
     if (!subsystemStarted)
         return;
     SDL_JoystickUpdate();
+    TakeArrivals();
     // The joysticks belong to the window in front: while another window is,
     // nothing is read or sent, and the first frame back only takes them again.
     if (receiver && receiver->inForeground && !receiver->inForeground(receiver->native)) {
@@ -210,18 +246,19 @@ void PollJoysticks()
     }
     if (std::exchange(receiverWasAway, false))
         return;
-    for (int j = 0; j < 2; ++j) {
+    for (int j = 0; j < static_cast<int>(g_joystickCount); ++j) {
         SDL_Joystick* joystick = g_joysticks[j];
         if (!joystick)
-            return;
-        // An absent joystick ends the frame's poll; its state keeps the last
-        // good reading.
-        if (!SDL_JoystickGetAttached(joystick)) {
-            Reacquire(j);
-            return;
-        }
+            continue;
         JoyState reading;
-        ReadState(joystick, reading);
+        if (SDL_JoystickGetAttached(joystick)) {
+            ReadState(joystick, reading);
+        } else {
+            // Unplugged: it lets go of everything once, as a player would, so
+            // that nothing it held stays pressed while it is away.
+            SDL_JoystickClose(joystick);
+            g_joysticks[j] = nullptr;
+        }
         TakeReading(j, reading, receiver);
     }
 }
@@ -239,6 +276,23 @@ std::uint8_t GetJoyButtonState(int joystick, int button)
     return edge;
 }
 
+void ReleaseInput()
+{
+    for (SDL_Joystick*& joystick : g_joysticks) {
+        if (joystick)
+            SDL_JoystickClose(joystick);
+        joystick = nullptr;
+    }
+    g_joystickCount = 0;
+    std::ranges::fill(slotOwner, Identity{});
+    newestDevice = -1;
+    receiverWasAway = false;
+    receiver = nullptr;
+    if (subsystemStarted)
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    subsystemStarted = false;
+}
+
 void SetJoystickFeed(JoystickFeed newFeed, HWND window)
 {
     feed = newFeed;
@@ -248,20 +302,4 @@ void SetJoystickFeed(JoystickFeed newFeed, HWND window)
 void SetJoystickTap(JoystickTap newTap)
 {
     tap = newTap;
-}
-
-void ReleaseInput()
-{
-    for (SDL_Joystick*& joystick : g_joysticks) {
-        if (joystick)
-            SDL_JoystickClose(joystick);
-        joystick = nullptr;
-    }
-    g_joystickCount = 0;
-    std::ranges::fill(lost, false);
-    receiverWasAway = false;
-    receiver = nullptr;
-    if (subsystemStarted)
-        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
-    subsystemStarted = false;
 }

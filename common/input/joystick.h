@@ -21,6 +21,8 @@ struct JoyState {
     std::uint8_t rgbButtons[JOY_BUTTON_COUNT] = {};
 };
 
+// Slots in use, 0 to 2: joystick j exists for j < g_joystickCount, plugged in
+// or not. It only grows while the program runs.
 extern unsigned g_joystickCount;
 extern JoyState g_joyState[2];
 
@@ -28,11 +30,14 @@ extern JoyState g_joyState[2];
 // messages. False when the joystick subsystem cannot start (then there are
 // none); true otherwise, also with no joystick.
 bool InitInput(HWND window);
-// Reads every open joystick and sends its messages. Call once per frame.
+// Takes joysticks plugged in since the last call, reads every open joystick
+// and sends its messages. Call once per frame.
+// A joystick plugged in later takes the first slot never used (raising
+// g_joystickCount), else the first whose joystick is unplugged; one plugged
+// back takes its own slot again. An unplugged joystick sends one last frame
+// with everything released and is then skipped; the other is still read.
 // While the receiver is not the window in front nothing is read or sent, nor
 // in the first frame after it comes back.
-// An unplugged joystick ends the frame's poll (the next one is not read
-// either) until it is plugged in again.
 void PollJoysticks();
 // 0 released; 1 pressed and the previous answer was 0; 3 pressed again.
 // 0 without touching the edge state for a joystick not open or a button
@@ -43,9 +48,9 @@ void ReleaseInput();
 
 // Replays. A feed stands in for the devices: while one is set, each poll asks
 // it for joystick 0's reading, then joystick 1's, instead of reading devices
-// (whether open, attached or in front), and stops at the first it answers
-// false for, as at an absent joystick; the messages follow as for a device,
-// sent to the window given with the feed.
+// (whether open, attached or in front), and skips one it answers false for,
+// as an empty slot; the messages follow as for a device, sent to the window
+// given with the feed. A joystick fed a reading counts as plugged in.
 // A tap sees every reading a poll takes, from a device or a feed, before its
 // messages are sent. Null removes either.
 using JoystickFeed = bool (*)(int joystick, JoyState& reading);

@@ -74,5 +74,10 @@ int PlayerOfJoystick(std::int64_t joystick) {
 void ReadPhysicsSettings(SettingsFile& file) {
     if (!file.IsOpen()) return;
     StoreNumber(g_settings.iterations, ReadPhysicsSection(file).iterations);
+}
+
+void ReadAccessibilitySettings(SettingsFile& file) {
+    if (!file.IsOpen()) return;
+    StoreFlag(g_settings.colourMarks, ReadAccessibilitySection(file).colourMarks);
     file.Close();
 }

@@ -21,6 +21,7 @@ struct Settings {
     std::int32_t joyButton[2][ACTION_COUNT] = {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}};
     bool useAxis[2] = {false, false};
     std::int32_t iterations = 10;
+    bool colourMarks = false;
 };
 
 // The process-wide record; owned by settings.cpp.

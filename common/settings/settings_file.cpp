@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <string_view>
 #include <system_error>
@@ -150,8 +151,35 @@ std::string FormatSettingsFile(const SettingsFileValues& values) {
         }
         AppendLine(text, "USE_AXIS", 1);
     }
-    text += "[PHYSICS]\nITERATIONS=" + std::to_string(values.iterations);
+    text += "[PHYSICS]\n";
+    AppendLine(text, "ITERATIONS", values.iterations);
+    text += "[ACCESSIBILITY]\nCOLOUR_MARKS=" + std::to_string(values.colourMarks);
     return text;
+}
+
+// errno as an error; a failing call that left errno at 0 still reads as one.
+std::error_code LastError() {
+    return {errno != 0 ? errno : EIO, std::generic_category()};
+}
+
+std::error_code WriteThroughTemporary(const std::filesystem::path& path, const std::string& text) {
+    std::filesystem::path temporary = path;
+    temporary += ".tmp";
+    errno = 0;
+    std::FILE* file = std::fopen(temporary.c_str(), "w");
+    if (!file) return LastError();
+    std::error_code failure;
+    // fsync before the rename: otherwise a crash could still leave an empty file.
+    if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fflush(file) != 0 ||
+        fsync(fileno(file)) != 0)
+        failure = LastError();
+    if (std::fclose(file) != 0 && !failure) failure = LastError();
+    if (!failure) std::filesystem::rename(temporary, path, failure);
+    if (failure) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+    }
+    return failure;
 }
 
 }  // namespace
@@ -223,6 +251,14 @@ RawPhysics ReadPhysicsSection(SettingsFile& file) {
     return physics;
 }
 
+RawAccessibility ReadAccessibilitySection(SettingsFile& file) {
+    RawAccessibility accessibility;
+    if (!file.IsOpen()) return accessibility;
+    MatchText(file, "[ACCESSIBILITY]\n");
+    accessibility.colourMarks = ReadNumberLine(file, "COLOUR_MARKS");
+    return accessibility;
+}
+
 int ModeComboIndex(const ModeWord& word) {
     const ModeItem item = FindModeItem(word);
     return item == NO_ITEM ? KEYBOARD_ITEM : item;
@@ -241,21 +277,8 @@ ControllerMode GameControllerMode(const ModeWord& word, unsigned joystickCount) 
     }
 }
 
-bool WriteSettingsFile(const std::filesystem::path& path, const SettingsFileValues& values) {
-    const std::string text = FormatSettingsFile(values);
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "w");
-    if (!file) return false;
-    // fsync before the rename: otherwise a crash could still leave an empty file.
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size() && std::fflush(file) == 0 &&
-                   fsync(fileno(file)) == 0;
-    written = std::fclose(file) == 0 && written;
-    std::error_code error;
-    if (written) std::filesystem::rename(temporary, path, error);
-    if (!written || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+bool WriteSettingsFile(const std::filesystem::path& path, const SettingsFileValues& values, std::error_code* error) {
+    const std::error_code failure = WriteThroughTemporary(path, FormatSettingsFile(values));
+    if (error) *error = failure;
+    return !failure;
 }

@@ -1,9 +1,10 @@
 #pragma once
-// config.ini: the raw values of its three sections as both programs read
-// them, the settings tool's writer, and the game's readers that fill
-// g_settings. Each reader walks the file once from the top, matching one
-// fixed line after the other; a line that does not match stores nothing, and
-// a line that matches only partly leaves every later value unread.
+// config.ini: the raw values of its sections as both programs read them, the
+// settings tool's writer, and the game's readers that fill g_settings. Each
+// reader walks the file once from the top, matching one fixed line after the
+// other; a line that does not match stores nothing, and a line that matches
+// only partly leaves every later value unread. The [ACCESSIBILITY] section
+// comes after the first 36 lines, where readers that stop there never look.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "common/settings/settings.h"
 
@@ -79,11 +81,18 @@ struct RawPhysics {
     std::optional<std::int32_t> iterations;
 };
 
+// Lines 37-38.
+struct RawAccessibility {
+    std::optional<std::int32_t> colourMarks;
+};
+
 // Read the sections in file order from an open file: view, key section of
-// player 0, of player 1, physics. Nothing is read from a file not open.
+// player 0, of player 1, physics, accessibility. Nothing is read from a file
+// not open.
 RawView ReadViewSection(SettingsFile& file);
 RawPlayerKeys ReadKeySection(SettingsFile& file, int player);
 RawPhysics ReadPhysicsSection(SettingsFile& file);
+RawAccessibility ReadAccessibilitySection(SettingsFile& file);
 
 // The settings tool's device combo item of a mode word: 0 "Keyboard",
 // 1 "Mouse", 2 "Joystick1", 3 "Joystick2"; 0 for any other word.
@@ -110,13 +119,15 @@ struct SettingsFileValues {
     std::int32_t largeFont = 0;
     Player players[2];
     std::int32_t iterations = 0;
+    std::int32_t colourMarks = 0;
 };
 
-// Writes the 36 lines, LF line ends, none after ITERATIONS. The text goes to a
-// temporary file beside path that then replaces path, so a failure never
+// Writes the 38 lines, LF line ends, none after COLOUR_MARKS. The text goes to
+// a temporary file beside path that then replaces path, so a failure never
 // leaves a half-written file. False when the file could not be written; an
-// existing file is then left as it was.
-bool WriteSettingsFile(const std::filesystem::path& path, const SettingsFileValues& values);
+// existing file is then left as it was, and error (when given) tells why.
+bool WriteSettingsFile(const std::filesystem::path& path, const SettingsFileValues& values,
+                       std::error_code* error = nullptr);
 
 // The game's start-up, in this order with its other steps between them.
 // Sets the view defaults, opens the file and reads the view section into
@@ -125,5 +136,8 @@ SettingsFile ReadViewSettings(const std::filesystem::path& path = SETTINGS_FILE_
 // Reads both key sections into g_settings if the file is open. A player whose
 // mode or USE_AXIS line cannot be read gets Keyboard and no axes.
 void ReadKeySettings(SettingsFile& file, unsigned joystickCount);
-// Reads the physics section into g_settings if the file is open, then closes it.
+// Reads the physics section into g_settings if the file is open.
 void ReadPhysicsSettings(SettingsFile& file);
+// Reads the accessibility section into g_settings if the file is open, then
+// closes it. Comes last: a file without the section leaves the defaults.
+void ReadAccessibilitySettings(SettingsFile& file);

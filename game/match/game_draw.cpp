@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/settings/settings.h"
+#include "game/match/colour_marks.h"
 #include "game/match/game.h"
 #include "game/platform/clock.h"
 #include "game/platform/fonts.h"
@@ -214,7 +216,11 @@ void DrawComingKinds(const Game& game)
         for (int k = 0; k < 4; ++k) {
             // The next kind on top, set apart from the rest.
             const float y = k == 0 ? 15.0f : 13.0f - 1.7f * static_cast<float>(k);
-            DrawSquare(x, y, 0.75f, colourTable[game.nextKinds[p][k]]);
+            const auto kind = static_cast<int>(game.nextKinds[p][k]);
+            DrawSquare(x, y, 0.75f, colourTable[kind]);
+            if (g_settings.colourMarks) {
+                DrawColourMark(x, y, 0.75f, kind);
+            }
         }
     }
 }
@@ -321,6 +327,9 @@ void Game::DrawBody(b2Body* body)
         const auto kind = static_cast<std::int64_t>(static_cast<std::uint32_t>(shape->GetUserData().pointer));
         const int colour = static_cast<int>(kind & 0xFF);
         DrawShapeOutline(shape, body->GetTransform(), colourTable[colour]);
+        if (g_settings.colourMarks && shape->GetType() == b2Shape::e_polygon) {
+            DrawColourMark(*static_cast<const b2PolygonShape*>(shape->GetShape()), body->GetTransform(), colour);
+        }
         // Marks sit on the body's position, upright and of one size.
         if (kind & ColourBlastSpecial) {
             SpriteBegin();

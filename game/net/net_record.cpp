@@ -77,7 +77,7 @@ void FillNetFrameInput(FrameInput& input, const Start& start, std::uint32_t fram
     input.keys.reset();
     input.cursor = {};
     input.clock = start.clock + static_cast<std::uint32_t>(static_cast<std::uint64_t>(frame) * 1000 / 60);
-    input.joystickReads = 0;
+    input.joysticksRead = 0;
     AddSide(input, 0, left);
     AddSide(input, 1, right);
 }

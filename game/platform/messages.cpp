@@ -119,8 +119,14 @@ bool Translate(const SDL_Event& event, MSG* msg)
             *msg = Message(down ? WM_RBUTTONDOWN : WM_RBUTTONUP, 0, where);
             return true;
         }
+        // The other buttons send no message but hold a key state, so that an
+        // action the settings tool bound to one of them works.
         if (event.button.button == SDL_BUTTON_MIDDLE)
             SetKeyState(VK_MBUTTON, down);
+        else if (event.button.button == SDL_BUTTON_X1)
+            SetKeyState(VK_XBUTTON1, down);
+        else if (event.button.button == SDL_BUTTON_X2)
+            SetKeyState(VK_XBUTTON2, down);
         return false;
     }
     case SDL_WINDOWEVENT:

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/platform/asset_folder.h"
 #include "game/platform/messages.h"
 
 int g_currentMusic = -1;
@@ -74,7 +75,7 @@ void CloseStream()
 // that cannot be opened leaves the music silent.
 void StartStream(const SoundEntry& entry)
 {
-    g_streamMusic = Mix_LoadMUS(entry.name.c_str());
+    g_streamMusic = Mix_LoadMUS(AssetPath(entry.name.c_str()).c_str());
     if (g_streamMusic)
         Mix_PlayMusic(g_streamMusic, 0);
 }
@@ -188,7 +189,7 @@ int LoadSound(const char* fileName)
     if (entry.kind == Stream && !g_streamReady)
         return -1;
     if (entry.kind != Stream) {
-        entry.segment = Mix_LoadWAV(fileName);
+        entry.segment = Mix_LoadWAV(AssetPath(fileName).c_str());
         if (!entry.segment)
             return -1;
         entry.repeats = entry.kind == Midi ? ENDLESS : 1;

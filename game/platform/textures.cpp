@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "game/platform/asset_folder.h"
 #include "game/platform/dds_reader.h"
 #include "game/platform/lines.h"
 
@@ -65,7 +66,7 @@ SDL_Surface* SurfaceFromDds(const std::vector<std::uint8_t>& bytes)
 // The image of the file as 32-bit ARGB, null when it cannot be read.
 SDL_Surface* LoadImage(const char* fileName)
 {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(fileName);
+    const std::vector<std::uint8_t> bytes = ReadWholeFile(AssetPath(fileName).c_str());
     if (bytes.empty()) {
         return nullptr;
     }

@@ -16,12 +16,12 @@ void Capture(int joystick, const JoyState& reading)
     if (!capturing || joystick < 0 || joystick > 1)
         return;
     capturing->joysticks[joystick] = reading;
-    capturing->joystickReads = joystick + 1;
+    capturing->joysticksRead |= 1 << joystick;
 }
 
 bool Feed(int joystick, JoyState& reading)
 {
-    if (!feeding || joystick >= feeding->joystickReads)
+    if (!feeding || joystick < 0 || joystick > 1 || (feeding->joysticksRead >> joystick & 1) == 0)
         return false;
     reading = feeding->joysticks[joystick];
     return true;

@@ -37,9 +37,9 @@ struct FrameInput {
     POINT cursor;
     // timeGetTime during the frame.
     std::uint32_t clock = 0;
-    // The frame's poll read joysticks 0..joystickReads-1 (an absent joystick or
-    // a window in the background ends a poll early), with these readings.
-    int joystickReads = 0;
+    // Bit j set: the frame's poll read joystick j (an empty slot or a window in
+    // the background reads none), with joysticks[j].
+    int joysticksRead = 0;
     JoyState joysticks[2];
 };
 
@@ -47,7 +47,7 @@ struct FrameInput {
 // Messages are added by the caller as the scene receives them.
 void CaptureFrameInput(FrameInput& input);
 // Recording, step 3: while set, every joystick reading a poll takes is stored
-// in *input (joystickReads counts them). Clear joystickReads before each frame;
+// in *input (joysticksRead marks them). Clear joysticksRead before each frame;
 // null stops.
 void CaptureJoysticksInto(FrameInput* input);
 

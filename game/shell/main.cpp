@@ -8,6 +8,7 @@
 #include "game/shell/launch_options.h"
 #include "game/shell/scene.h"
 #include "game/shell/shell.h"
+#include "game/shell/working_folder.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ int main(int argc, char** argv)
     if (const std::optional<int> status = ParseCommandLine(app, argc, argv))
         return *status;
 
+    EnterWorkingFolder();
     RegisterExitHandlers();
     if (!CreateMainWindow())
         return 1;

@@ -80,6 +80,7 @@ int StartUp(const LaunchOptions& options)
     ReadKeySettings(settingsFile, g_joystickCount);
     InitSound(g_hwnd);
     ReadPhysicsSettings(settingsFile);
+    ReadAccessibilitySettings(settingsFile);
     return 1;
 }
 

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -12,12 +14,18 @@
 #include <QtTest>
 
 #include <SDL.h>
+#include <linux/input-event-codes.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "common/input/joystick.h"
+#include "common/input/virtual_keys.h"
 #include "common/settings/settings_file.h"
 #include "settings_tool/config_dlg.h"
 #include "settings_tool/key_state.h"
@@ -54,6 +62,70 @@ T* ControlOf(CTOVRENIXConfigDlg& dlg, int id)
 
 QString LabelText(CTOVRENIXConfigDlg& dlg, int id) { return ControlOf<QLabel>(dlg, id)->text(); }
 
+// A key event as X gives it: with the key's X11 key code, and auto-repeat
+// not flagged unless asked.
+void SendKey(QWidget* target, QEvent::Type type, Qt::Key key, quint32 x11Code, bool autoRepeat = false)
+{
+    QKeyEvent event(type, key, Qt::NoModifier, x11Code, 0, 0, QString(), autoRepeat);
+    QCoreApplication::sendEvent(target, &event);
+}
+
+// Long enough for every delayed key release to have come through.
+void WaitOutDelayedReleases() { QTest::qWait(3 * KEY_RELEASE_DELAY_MS); }
+
+// Accepts the first message box that the dialog shows, keeping its text.
+void AnswerMessageBox(CTOVRENIXConfigDlg& dlg, QString* text)
+{
+    auto* timer = new QTimer(&dlg);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *text = box->text();
+            box->accept();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+// Everything written to stderr while it exists.
+class StderrCapture {
+public:
+    StderrCapture() : file_(std::tmpfile()), saved_(dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        dup2(fileno(file_), STDERR_FILENO);
+    }
+    ~StderrCapture()
+    {
+        Restore();
+        std::fclose(file_);
+    }
+
+    QByteArray Take()
+    {
+        Restore();
+        std::rewind(file_);
+        QByteArray text;
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_))
+            text += static_cast<char>(c);
+        return text;
+    }
+
+private:
+    void Restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+
+    std::FILE* file_;
+    int saved_;
+};
+
 // Clicks a capture button, with `during` run from inside the capture's wait.
 void Capture(CTOVRENIXConfigDlg& dlg, int button, const std::function<void()>& during)
 {
@@ -76,6 +148,7 @@ SettingsFileValues ToolWrittenValues(bool windowed)
     values.players[0] = {1, {90, 88, 67, 86, 16}, {7, 6, 65, 67, 0}};
     values.players[1] = {3, {37, 39, 38, 40, 13}, {68, 66, 127, 1, 2}};
     values.iterations = 25;
+    values.colourMarks = windowed ? 1 : 0;
     return values;
 }
 
@@ -123,6 +196,7 @@ private slots:
         QVERIFY(folder->isValid());
         QVERIFY(QDir::setCurrent(folder->path()));
         // Forget keys pressed by earlier tests.
+        WaitOutDelayedReleases();
         for (int vk = 0; vk < 256; ++vk)
             GetAsyncKeyState(vk);
     }
@@ -159,33 +233,32 @@ private slots:
         QCOMPARE(FileBytes(), before);
     }
 
-    void noFileLeavesTemplateStateAndOkWritesIt()
+    void noFileShowsTheGamesValuesAndOkWritesThem()
     {
         auto dlg = OpenDialog();
-        QVERIFY(!ControlOf<QRadioButton>(*dlg, 1000)->isChecked());
+        QVERIFY(ControlOf<QRadioButton>(*dlg, 1000)->isChecked());
         QVERIFY(!ControlOf<QRadioButton>(*dlg, 1001)->isChecked());
-        QVERIFY(!ControlOf<QCheckBox>(*dlg, 1002)->isChecked());
-        QCOMPARE(ControlOf<QLineEdit>(*dlg, 1004)->text(), QString());
-        QCOMPARE(ControlOf<QComboBox>(*dlg, 1009)->currentIndex(), -1);
-        QCOMPARE(ControlOf<QComboBox>(*dlg, 1006)->currentText(), QString());
-        QCOMPARE(LabelText(*dlg, 5004), QString("48"));
+        QVERIFY(ControlOf<QCheckBox>(*dlg, 1002)->isChecked());
+        QVERIFY(!ControlOf<QCheckBox>(*dlg, 1003)->isChecked());
+        QCOMPARE(ControlOf<QComboBox>(*dlg, 1009)->currentText(), QString("Keyboard"));
+        QCOMPARE(ControlOf<QComboBox>(*dlg, 1006)->currentText(), QString("Keyboard"));
+        QCOMPARE(LabelText(*dlg, 2004), QString("32"));
         QCOMPARE(dlg->focusWidget(), dlg->Control(1));
 
         // Enter goes to the default button, OK.
         QTest::keyClick(ControlOf<QLineEdit>(*dlg, 1005), Qt::Key_Return);
         QCOMPARE(dlg->result(), int(QDialog::Accepted));
 
-        QByteArray expected = "[VIEW_MODE]\nWINDOWED=0\nBOID_LINE=0\nEFFECT_NUM=0\nFONT_NAME=Small Fonts\n"
+        QByteArray expected = "[VIEW_MODE]\nWINDOWED=1\nBOID_LINE=1\nEFFECT_NUM=8\nFONT_NAME=Small Fonts\n"
                               "SMALL_FONT=16\nMIDDLE_FONT=32\nLARGE_FONT=40\n";
-        for (const char* header : {"[KEYCONFIG_P1]\n", "[KEYCONFIG_P2]\n"}) {
-            expected += header;
-            expected += "CONTROLER_MODE=KEYBOARD\n";
-            for (const char* device : {"KEY_", "JOY_"})
-                for (const char* action : {"LEFT", "RIGHT", "UP", "DOWN", "NEXT"})
-                    expected += QByteArray(device) + action + "=48\n";
-            expected += "USE_AXIS=1\n";
+        const char* const keys[2] = {"KEY_LEFT=65\nKEY_RIGHT=68\nKEY_UP=87\nKEY_DOWN=83\nKEY_NEXT=32\n",
+                                     "KEY_LEFT=37\nKEY_RIGHT=39\nKEY_UP=38\nKEY_DOWN=40\nKEY_NEXT=13\n"};
+        for (int player = 0; player < 2; ++player) {
+            expected += QByteArray("[KEYCONFIG_P") + char('1' + player) + "]\nCONTROLER_MODE=KEYBOARD\n";
+            expected += keys[player];
+            expected += "JOY_LEFT=0\nJOY_RIGHT=1\nJOY_UP=2\nJOY_DOWN=3\nJOY_NEXT=4\nUSE_AXIS=1\n";
         }
-        expected += "[PHYSICS]\nITERATIONS=0";
+        expected += "[PHYSICS]\nITERATIONS=10\n[ACCESSIBILITY]\nCOLOUR_MARKS=0";
         QCOMPARE(FileBytes(), expected);
     }
 
@@ -206,7 +279,13 @@ private slots:
             {"number then letters", setText(1005, "12abc"), "EFFECT_NUM=12"},
             {"blanks and a sign", setText(1004, "  -7"), "ITERATIONS=-7"},
             {"only nine characters count", setText(1004, "1234567890"), "ITERATIONS=123456789"},
-            {"no digits", setText(1005, "x12"), "EFFECT_NUM=0"},
+            {"no digits: the game's effects", setText(1005, "x12"), "EFFECT_NUM=8"},
+            {"a sign alone: the game's effects", setText(1005, "-"), "EFFECT_NUM=8"},
+            {"empty: the game's iterations", setText(1004, ""), "ITERATIONS=10"},
+            {"digits past nine characters: the game's iterations", setText(1004, "         7"), "ITERATIONS=10"},
+            {"zero stays zero", setText(1004, "0"), "ITERATIONS=0"},
+            {"colour marks", [](CTOVRENIXConfigDlg& dlg) { ControlOf<QCheckBox>(dlg, 1003)->click(); },
+             "COLOUR_MARKS=1"},
             {"full screen", [](CTOVRENIXConfigDlg& dlg) { ControlOf<QRadioButton>(dlg, 1001)->click(); },
              "WINDOWED=0"},
             {"window, clicked twice",
@@ -215,8 +294,8 @@ private slots:
                  ControlOf<QRadioButton>(dlg, 1000)->click();
              },
              "WINDOWED=1"},
-            {"thick lines", [](CTOVRENIXConfigDlg& dlg) { ControlOf<QCheckBox>(dlg, 1002)->click(); },
-             "BOID_LINE=1"},
+            {"thin lines", [](CTOVRENIXConfigDlg& dlg) { ControlOf<QCheckBox>(dlg, 1002)->click(); },
+             "BOID_LINE=0"},
             {"item text typed over",
              [](CTOVRENIXConfigDlg& dlg) {
                  QComboBox* combo = ControlOf<QComboBox>(dlg, 1009);
@@ -274,8 +353,9 @@ private slots:
                    "[KEYCONFIG_P2]\r\nCONTROLER_MODE=joystick1\r\n"
                    "KEY_LEFT=1\r\nKEY_RIGHT=2\r\nKEY_UP=3\r\nKEY_DOWN=4\r\nKEY_NEXT=5\r\n"
                    "JOY_LEFT=10\r\nJOY_RIGHT=11\r\nJOY_UP=12\r\nJOY_DOWN=13\r\nJOY_NEXT=14\r\nUSE_AXIS=1\r\n"
-                   "[PHYSICS]\r\nITERATIONS=0");
+                   "[PHYSICS]\r\nITERATIONS=0\r\n[ACCESSIBILITY]\r\nCOLOUR_MARKS=5");
         auto dlg = OpenDialog();
+        QVERIFY(ControlOf<QCheckBox>(*dlg, 1003)->isChecked());
         QVERIFY(ControlOf<QRadioButton>(*dlg, 1000)->isChecked());
         QVERIFY(!ControlOf<QRadioButton>(*dlg, 1001)->isChecked());
         QVERIFY(!ControlOf<QCheckBox>(*dlg, 1002)->isChecked());
@@ -321,7 +401,7 @@ private slots:
         dlg->OnClickedOk();
         const QByteArray written = FileBytes();
         for (const char* line : {"WINDOWED=0", "BOID_LINE=1", "EFFECT_NUM=5", "FONT_NAME=Mono", "SMALL_FONT=11",
-                                 "MIDDLE_FONT=12", "LARGE_FONT=13", "ITERATIONS=10"})
+                                 "MIDDLE_FONT=12", "LARGE_FONT=13", "ITERATIONS=10", "COLOUR_MARKS=0"})
             QVERIFY2(HasLine(written, line), line);
     }
 
@@ -377,6 +457,7 @@ private slots:
         for (const Case& c : cases) {
             Capture(*dlg, c.button, [&] { c.input(*dlg); });
             QVERIFY2(LabelText(*dlg, c.label) == c.shown, c.name);
+            WaitOutDelayedReleases();
         }
         // The captured keys reached no control: the dialog is still open.
         QVERIFY(dlg->isVisible());
@@ -392,7 +473,7 @@ private slots:
             QTimer::singleShot(0, dlg.get(), [&] { QTest::keyClick(dlg->focusWidget(), Qt::Key_B); });
             QTest::keyClick(button, activation);
             QCoreApplication::processEvents();
-            QCOMPARE(LabelText(*dlg, 2002), QString("48"));
+            QCOMPARE(LabelText(*dlg, 2002), QString("87"));
         }
     }
 
@@ -422,9 +503,56 @@ private slots:
         send(QEvent::KeyPress, 50);
         send(QEvent::KeyPress, 62);
         send(QEvent::KeyRelease, 50);
+        WaitOutDelayedReleases();
         QVERIFY(GetAsyncKeyState(16) & 0x8000);
         send(QEvent::KeyRelease, 62);
+        WaitOutDelayedReleases();
         QVERIFY(!(GetAsyncKeyState(16) & 0x8000));
+    }
+
+    void keyHeldUnderAutoRepeatIsWaitedOut()
+    {
+        auto dlg = OpenDialog();
+        QWidget* target = dlg->focusWidget();
+        SendKey(target, QEvent::KeyPress, Qt::Key_A, 38);
+        Capture(*dlg, 1010, [&] {
+            // X repeats the held key as releases and presses, unflagged.
+            for (int i = 0; i < 3; ++i) {
+                QTest::qWait(KEY_RELEASE_DELAY_MS / 3);
+                SendKey(target, QEvent::KeyRelease, Qt::Key_A, 38);
+                SendKey(target, QEvent::KeyPress, Qt::Key_A, 38);
+            }
+            SendKey(target, QEvent::KeyRelease, Qt::Key_A, 38);
+            WaitOutDelayedReleases();
+            SendKey(target, QEvent::KeyPress, Qt::Key_B, 56);
+            SendKey(target, QEvent::KeyRelease, Qt::Key_B, 56);
+        });
+        QCOMPARE(LabelText(*dlg, 2002), QString("66"));
+    }
+
+    void escapeHeldThroughACaptureKeepsTheDialog()
+    {
+        auto dlg = OpenDialog();
+        QWidget* target = dlg->focusWidget();
+        Capture(*dlg, 1010, [&] { SendKey(target, QEvent::KeyPress, Qt::Key_Escape, 9); });
+        QCOMPARE(LabelText(*dlg, 2002), QString("27"));
+
+        // Held on, it repeats unflagged (X) and flagged (elsewhere).
+        for (int i = 0; i < 3; ++i) {
+            SendKey(target, QEvent::KeyRelease, Qt::Key_Escape, 9);
+            SendKey(target, QEvent::KeyPress, Qt::Key_Escape, 9);
+        }
+        SendKey(target, QEvent::KeyPress, Qt::Key_Escape, 9, true);
+        WaitOutDelayedReleases();
+        QVERIFY(dlg->isVisible());
+
+        // Let go and struck again, Escape closes the dialog as ever.
+        SendKey(target, QEvent::KeyRelease, Qt::Key_Escape, 9);
+        WaitOutDelayedReleases();
+        QVERIFY(dlg->isVisible());
+        SendKey(target, QEvent::KeyPress, Qt::Key_Escape, 9);
+        QVERIFY(!dlg->isVisible());
+        QCOMPARE(dlg->result(), int(QDialog::Rejected));
     }
 
     void joystickCaptureShowsButtonNumber()
@@ -485,9 +613,158 @@ private slots:
             ControlOf<QComboBox>(*dlg, 1009)->setCurrentIndex(item);
             // Were a capture started, this would end it with 2.
             Capture(*dlg, 1025, [joystick] { SDL_JoystickSetVirtualButton(joystick, 2, SDL_PRESSED); });
-            QVERIFY2(LabelText(*dlg, 4003) == "48", qPrintable(QString::number(item)));
+            QVERIFY2(LabelText(*dlg, 4003) == "3", qPrintable(QString::number(item)));
             SDL_JoystickSetVirtualButton(joystick, 2, SDL_RELEASED);
         }
+    }
+
+    void joystickPluggedInAfterOpeningIsCaptured()
+    {
+        auto dlg = OpenDialog();
+        QCOMPARE(g_joystickCount, 0u);
+        SDL_Joystick* joystick = AttachPad();
+        ControlOf<QComboBox>(*dlg, 1009)->setCurrentIndex(2);
+        Capture(*dlg, 1025, [joystick] { SDL_JoystickSetVirtualButton(joystick, 6, SDL_PRESSED); });
+        QCOMPARE(LabelText(*dlg, 4003), QString("6"));
+    }
+
+    void failedSaveKeepsTheDialogOpenAndSaysWhy()
+    {
+        namespace fs = std::filesystem;
+        struct Case {
+            const char* name;
+            const char* obstacle;  // made in the way of the save, removed after it
+            std::function<void(const fs::path&)> make;
+            QString reason;
+        };
+        const Case cases[] = {
+            {"the disk is full", "config.ini.tmp",
+             [](const fs::path& at) { fs::create_symlink("/dev/full", at); }, "No space left on device"},
+            {"a folder named config.ini", "config.ini",
+             [](const fs::path& at) { fs::create_directories(at / "inside"); }, "Is a directory"},
+        };
+        for (const Case& c : cases) {
+            c.make(c.obstacle);
+            auto dlg = OpenDialog();
+            ControlOf<QLineEdit>(*dlg, 1004)->setText("3");
+            QString shown;
+            AnswerMessageBox(*dlg, &shown);
+            StderrCapture stderrCapture;
+            QTest::mouseClick(ControlOf<QPushButton>(*dlg, 1), Qt::LeftButton);
+            const QByteArray printed = stderrCapture.Take();
+
+            QVERIFY2(shown.contains(c.reason), qPrintable(c.name + (": " + shown)));
+            QVERIFY2(printed.count('\n') == 1 && printed.endsWith('\n') && printed.contains(c.reason.toUtf8()),
+                     qPrintable(c.name + (": " + printed)));
+            QVERIFY2(dlg->isVisible(), c.name);
+
+            // The edits are still there to be saved once the cause is gone.
+            fs::remove_all(c.obstacle);
+            QTest::mouseClick(ControlOf<QPushButton>(*dlg, 1), Qt::LeftButton);
+            QVERIFY2(dlg->result() == QDialog::Accepted, c.name);
+            QVERIFY2(HasLine(FileBytes(), "ITERATIONS=3"), c.name);
+            QFile::remove(SETTINGS_FILE_NAME);
+            ReleaseInput();
+        }
+    }
+
+    void controlsOfTheTemplate()
+    {
+        struct Row {
+            int id;
+            const char* kind;
+            const char* caption;  // null: the text is a value
+        };
+        const Row rows[] = {
+            {1, "QPushButton", "OK"},
+            {2, "QPushButton", "キャンセル"},
+            {1000, "QRadioButton", "ウィンドウ"},
+            {1001, "QRadioButton", "フルスクリーン"},
+            {1002, "QCheckBox", "線を太く描画"},
+            {1003, "QCheckBox", "Colour marks"},
+            {1004, "QLineEdit", nullptr},
+            {1005, "QLineEdit", nullptr},
+            {1009, "QComboBox", nullptr},
+            {1006, "QComboBox", nullptr},
+            {1010, "QPushButton", "Keyboard ↑"},
+            {1013, "QPushButton", "Keyboard →"},
+            {1014, "QPushButton", "Keyboard ↓"},
+            {1015, "QPushButton", "Keyboard ←"},
+            {1027, "QPushButton", "Keyboard A"},
+            {1023, "QPushButton", "Joystick ↑"},
+            {1024, "QPushButton", "Joystick →"},
+            {1025, "QPushButton", "Joystick ↓"},
+            {1026, "QPushButton", "Joystick ←"},
+            {1028, "QPushButton", "Joystick A"},
+            {1007, "QPushButton", "Keyboard ↑"},
+            {1008, "QPushButton", "Keyboard →"},
+            {1011, "QPushButton", "Keyboard ↓"},
+            {1012, "QPushButton", "Keyboard ←"},
+            {1021, "QPushButton", "Keyboard A"},
+            {1017, "QPushButton", "Joystick ↑"},
+            {1018, "QPushButton", "Joystick →"},
+            {1019, "QPushButton", "Joystick ↓"},
+            {1020, "QPushButton", "Joystick ←"},
+            {1022, "QPushButton", "Joystick A"},
+        };
+        CTOVRENIXConfigDlg dlg;
+        QCOMPARE(dlg.windowTitle(), QString("TOVRENIXConfig"));
+        for (const Row& row : rows) {
+            const QWidget* control = dlg.Control(row.id);
+            QVERIFY2(control, qPrintable(QString::number(row.id)));
+            QCOMPARE(control->metaObject()->className(), row.kind);
+            if (row.caption)
+                QCOMPARE(control->property("text").toString(), QString(row.caption));
+        }
+        for (const int base : {2000, 3000, 4000, 5000})
+            for (int action = 0; action < 5; ++action)
+                QVERIFY(qobject_cast<QLabel*>(dlg.Control(base + action)));
+        const QStringList items = {"Keyboard", "Mouse", "Joystick1", "Joystick2"};
+        for (const int combo : {1009, 1006}) {
+            const auto* box = static_cast<QComboBox*>(dlg.Control(combo));
+            QStringList shown;
+            for (int i = 0; i < box->count(); ++i)
+                shown << box->itemText(i);
+            QCOMPARE(shown, items);
+        }
+    }
+
+    void tabWalksTheControlsInTemplateOrder()
+    {
+        const int order[] = {1,    2,    1006, 1007, 1008, 1011, 1012, 1017, 1018, 1019, 1020,
+                             1021, 1022, 1004, 1005, 1002, 1003, 1009, 1010, 1013, 1014, 1015,
+                             1023, 1024, 1025, 1026, 1027, 1028, 1};
+        auto dlg = OpenDialog();
+        QCOMPARE(dlg->focusWidget(), dlg->Control(1));
+        for (std::size_t i = 1; i < std::size(order); ++i) {
+            QTest::keyClick(dlg->focusWidget(), Qt::Key_Tab);
+            const QWidget* expected = dlg->Control(order[i]);
+            const QWidget* focus = dlg->focusWidget();
+            // An editable combo box has the focus in its edit field.
+            QVERIFY2(focus == expected || expected->isAncestorOf(focus),
+                     qPrintable(QString("step %1: %2").arg(i).arg(focus ? focus->objectName() : "none")));
+        }
+    }
+
+    void everyKeyTheToolTakesIsOneTheGameReads()
+    {
+        std::set<int> gameReads;
+        for (int scancode = 0; scancode < SDL_NUM_SCANCODES; ++scancode)
+            gameReads.insert(VirtualKeyFromScancode(scancode));
+        // A key event gives its code by the character typed, by its evdev
+        // code, or by its Qt key.
+        std::set<int> toolTakes;
+        for (char32_t c = 0; c < 0x110000; ++c)
+            toolTakes.insert(VirtualKeyFromCharacter(static_cast<int>(c)));
+        for (int evdev = 0; evdev <= KEY_MAX; ++evdev)
+            toolTakes.insert(VirtualKeyFromEvdev(evdev));
+        const QMetaEnum qtKeys = QMetaEnum::fromType<Qt::Key>();
+        for (int i = 0; i < qtKeys.keyCount(); ++i)
+            toolTakes.insert(VirtualKeyFromQtKey(qtKeys.value(i)));
+        toolTakes.erase(0);
+        QVERIFY(toolTakes.contains(VK_F1 + 23));
+        for (const int vk : toolTakes)
+            QVERIFY2(gameReads.contains(vk), qPrintable(QString("code %1").arg(vk)));
     }
 };
 

@@ -39,14 +39,6 @@ def in_match(picture):
     return picture.coloured((115, 0, 345, 600)) > 30 and picture.coloured((455, 0, 685, 600)) > 30
 
 
-class OnlineGame(Game):
-    """The game started with online options."""
-
-    def __init__(self, display, workdir, name, args):
-        self.args = args
-        super().__init__(display, workdir, name)
-
-
 class OnlineTest(unittest.TestCase):
     def setUp(self):
         os.makedirs(ARTIFACTS, exist_ok=True)
@@ -64,8 +56,8 @@ class OnlineTest(unittest.TestCase):
     def start_pair(self, name):
         """A host and a guest through the relay, both in the match."""
         port = free_udp_port()
-        host = OnlineGame(self.displays[0], self.workdir(), name + "-host",
-                          ["--host", str(port), "--no-port-mapping"])
+        host = Game(self.displays[0], self.workdir(), name + "-host",
+                    args=["--host", str(port), "--no-port-mapping"])
         self.addCleanup(host.wait_for_exit, 0)
         relay = subprocess.Popen([RELAY, "--to", str(port), "--delay", "20", "--jitter", "5"],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -73,8 +65,8 @@ class OnlineTest(unittest.TestCase):
         self.addCleanup(relay.terminate)
         relay_port = int(relay.stdout.readline())
         relay.stdout.close()
-        guest = OnlineGame(self.displays[1], self.workdir(), name + "-guest",
-                           ["--join", "127.0.0.1:%d" % relay_port])
+        guest = Game(self.displays[1], self.workdir(), name + "-guest",
+                     args=["--join", "127.0.0.1:%d" % relay_port])
         self.addCleanup(guest.wait_for_exit, 0)
         # The intro and countdown, then both halves have pieces on both screens.
         host.wait_for("match", in_match, 30)

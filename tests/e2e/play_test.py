@@ -68,18 +68,18 @@ class Picture:
 
 
 class Game:
-    def __init__(self, display, workdir, name):
+    def __init__(self, display, workdir, name, program=None, args=(), env=None):
         self.display = display
         self.workdir = workdir
         self.name = name
         self.shots = 0
         # Leaks are checked by the unit tests; the display and audio libraries
         # keep allocations of their own until the process ends.
-        env = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="disk", ASAN_OPTIONS="detect_leaks=0",
+        env = dict(env or os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="disk", ASAN_OPTIONS="detect_leaks=0",
                    SDL_DISKAUDIOFILE=os.path.join(workdir, "audio.raw"))
-        self.stderr = open(os.path.join(workdir, "stderr.txt"), "w")
-        self.process = subprocess.Popen([GAME, *getattr(self, "args", [])], cwd=workdir, env=env,
-                                        stderr=self.stderr)
+        self.stderr_path = os.path.join(workdir, "stderr.txt")
+        self.stderr = open(self.stderr_path, "w")
+        self.process = subprocess.Popen([program or GAME, *args], cwd=workdir, env=env, stderr=self.stderr)
         self.window = self._find_window()
         self.xdotool("windowfocus", "--sync", self.window)
 

@@ -52,6 +52,7 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
     app.add_option("--iterations", options.iterations, "Solver iterations per step (above 0)");
     app.add_flag("--cpu-left", options.cpuLeft, "The computer plays the left half");
     app.add_flag("--cpu-right", options.cpuRight, "The computer plays the right half");
+    app.add_flag("--colour-marks", options.colourMarks, "Draw a mark of its colour inside every block");
     std::vector<std::string> shots;
     const CLI::Validator shotText(
         [](std::string& text) { return ParseShot(text) ? std::string() : "needs N:FILE.png with N at least 1"; },
@@ -125,6 +126,7 @@ int main(int argc, char** argv)
     }
     if (options.iterations > 0)
         g_settings.iterations = options.iterations;
+    g_settings.colourMarks = options.colourMarks;
     if (options.hostPort >= 0 || !options.join.empty())
         return RunOnline(options);
     SeedRandom(options.seed);

@@ -20,6 +20,7 @@ struct Options {
     int iterations = -1;
     bool cpuLeft = false;
     bool cpuRight = false;
+    bool colourMarks = false;
     std::string workdir;
     std::vector<Shot> shots;
     int hostPort = -1;       // online: wait for a player on this port

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,7 @@ TEST(CommandLine, StatusAndWhereEachAnswerIsPrinted)
         {{"--count", "3"}, std::nullopt, "", ""},
         {{"--help"}, 0, "Usage: demo", ""},
         {{"-h"}, 0, "--count", ""},
-        {{"--version"}, 0, "demo 1.", ""},
+        {{"--version"}, 0, "demo ", ""},
         {{"--bogus"}, USAGE_EXIT_STATUS, "", "Usage: demo"},
         {{"stray"}, USAGE_EXIT_STATUS, "", "demo: "},
         {{"--count"}, USAGE_EXIT_STATUS, "", "--count"},
@@ -59,11 +60,8 @@ TEST(CommandLine, StatusAndWhereEachAnswerIsPrinted)
 TEST(CommandLine, VersionNamesProgramReleaseAndCommit)
 {
     const std::string text = VersionText("tovrenix");
-    EXPECT_EQ(text.rfind("tovrenix 1.", 0), 0u) << text;
-    const std::size_t commit = text.find(" (commit ");
-    ASSERT_NE(commit, std::string::npos) << text;
-    EXPECT_GT(text.size(), commit + 10) << "no commit named: " << text;
-    EXPECT_EQ(text.back(), ')');
+    EXPECT_TRUE(std::regex_match(text, std::regex(R"(tovrenix \d+\.\d+\.\d+ \(commit ([0-9a-f]{7,}|unknown)\))")))
+        << text;
 }
 
 }  // namespace

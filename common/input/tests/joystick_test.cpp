@@ -97,6 +97,19 @@ protected:
         return sent;
     }
 
+    // The key-downs of one poll with button 3 pressed on the handle's device.
+    std::vector<Sent> KeysOfAPress(SDL_Joystick* handle)
+    {
+        SDL_JoystickSetVirtualButton(handle, 3, SDL_PRESSED);
+        std::vector<Sent> keys;
+        for (const Sent& s : Poll())
+            if (s.message == WM_KEYDOWN)
+                keys.push_back(s);
+        SDL_JoystickSetVirtualButton(handle, 3, SDL_RELEASED);
+        Poll();
+        return keys;
+    }
+
     WindowHandle window{Record, nullptr};
     std::vector<SDL_Joystick*> handles;
 };
@@ -243,22 +256,26 @@ TEST_F(JoystickTest, FirstTwoOfThreeAreOpenedAndTheSecondIsMarkedAsJoystickOne)
     EXPECT_EQ(GetJoyButtonState(0, 1), 0);
 }
 
-TEST_F(JoystickTest, UnpluggedJoystickSendsNothingUntilItComesBack)
+TEST_F(JoystickTest, UnpluggedJoystickLetsGoOnceWhileTheOtherIsStillRead)
 {
-    SDL_Joystick* pad = Attach(2, 8, 0);
+    SDL_Joystick* first = Attach(2, 8, 1);
+    SDL_Joystick* second = Attach(2, 8, 0);
     Open();
-    SDL_JoystickSetVirtualButton(pad, 4, SDL_PRESSED);
+    SDL_JoystickSetVirtualButton(first, 4, SDL_PRESSED);
+    SDL_JoystickSetVirtualHat(first, 0, SDL_HAT_RIGHT);
+    SDL_JoystickSetVirtualAxis(first, 0, 32767);
     Poll();
+    ASSERT_EQ(GetJoyButtonState(0, 4), 1);
 
-    Detach(pad);
-    EXPECT_TRUE(Poll().empty());
-    EXPECT_TRUE(Poll().empty());
-    EXPECT_EQ(g_joyState[0].rgbButtons[4], 0x80) << "the last good state is kept";
+    Detach(first);
+    SDL_JoystickSetVirtualButton(second, 2, SDL_PRESSED);
+    EXPECT_EQ(Poll(), (std::vector{User(0), KeyUp(4), KeyUp(66), User(1), KeyDown(2, 1)}));
+    EXPECT_EQ(statesAtWmUser[0].lX, 0) << "the stick is let go too";
+    EXPECT_EQ(GetJoyButtonState(0, 4), 0);
 
-    SDL_Joystick* back = Attach(2, 8, 0);
-    SDL_JoystickSetVirtualButton(back, 5, SDL_PRESSED);
-    EXPECT_TRUE(Poll().empty()) << "the frame that finds it again reads nothing";
-    EXPECT_EQ(Poll(), (std::vector{User(0), KeyUp(4), KeyDown(5)}));
+    SDL_JoystickSetVirtualButton(second, 2, SDL_RELEASED);
+    EXPECT_EQ(Poll(), (std::vector{User(1), KeyUp(2, 1)}));
+    EXPECT_EQ(g_joystickCount, 2u) << "the slot stays kept";
 }
 
 TEST_F(JoystickTest, NothingIsReadWhileAnotherWindowIsInFront)
@@ -281,23 +298,61 @@ TEST_F(JoystickTest, NothingIsReadWhileAnotherWindowIsInFront)
     EXPECT_EQ(Poll(), (std::vector{User(0), KeyUp(4), KeyDown(5)}));
 }
 
-TEST_F(JoystickTest, JoysticksPluggedInAfterStartStayUnseen)
-{
-    SDL_Joystick* pad = Attach(2, 8, 0);
-    Open();
-    Poll();
-    SDL_Joystick* late = Attach(2, 8, 0);
-    SDL_JoystickSetVirtualButton(late, 0, SDL_PRESSED);
-    EXPECT_EQ(Poll(), (std::vector{User(0)}));
-    EXPECT_EQ(g_joystickCount, 1u);
+constexpr auto PAD = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+constexpr auto WHEEL = SDL_JOYSTICK_TYPE_WHEEL;  // another model: another GUID
 
-    // Neither the late one nor a newcomer of another kind takes the place of
-    // the unplugged one.
-    Detach(pad);
+TEST_F(JoystickTest, JoysticksPluggedInAfterStartTakeTheSlotsInOrder)
+{
+    Open();
+    SDL_Joystick* a = Attach(2, 8, 0, PAD);
+    EXPECT_EQ(KeysOfAPress(a), (std::vector{KeyDown(3, 0)}));
+    EXPECT_EQ(g_joystickCount, 1u);
+    SDL_Joystick* b = Attach(2, 8, 0, WHEEL);
+    EXPECT_EQ(KeysOfAPress(b), (std::vector{KeyDown(3, 1)}));
+    EXPECT_EQ(g_joystickCount, 2u);
+}
+
+TEST_F(JoystickTest, UnpluggedJoystickKeepsItsSlotWhileAnUnusedOneIsLeft)
+{
+    SDL_Joystick* a = Attach(2, 8, 0, PAD);
+    Open();
+    Detach(a);
     Poll();
-    Attach(2, 8, 0, SDL_JOYSTICK_TYPE_WHEEL);
-    EXPECT_TRUE(Poll().empty());
-    EXPECT_TRUE(Poll().empty());
+    SDL_Joystick* b = Attach(2, 8, 0, WHEEL);
+    EXPECT_EQ(KeysOfAPress(b), (std::vector{KeyDown(3, 1)}));
+    SDL_Joystick* aBack = Attach(2, 8, 0, PAD);
+    EXPECT_EQ(KeysOfAPress(aBack), (std::vector{KeyDown(3, 0)}));
+    EXPECT_EQ(KeysOfAPress(b), (std::vector{KeyDown(3, 1)}));
+}
+
+TEST_F(JoystickTest, BothUnpluggedComeBackToTheirOwnSlotsInAnyOrder)
+{
+    SDL_Joystick* a = Attach(2, 8, 0, PAD);
+    SDL_Joystick* b = Attach(2, 8, 0, WHEEL);
+    Open();
+    Detach(b);
+    EXPECT_EQ(KeysOfAPress(a), (std::vector{KeyDown(3, 0)}));
+    Detach(a);
+    Poll();
+    SDL_Joystick* bBack = Attach(2, 8, 0, WHEEL);
+    EXPECT_EQ(KeysOfAPress(bBack), (std::vector{KeyDown(3, 1)}));
+    SDL_Joystick* aBack = Attach(2, 8, 0, PAD);
+    EXPECT_EQ(KeysOfAPress(aBack), (std::vector{KeyDown(3, 0)}));
+}
+
+TEST_F(JoystickTest, WithBothSlotsUsedANewcomerReplacesTheUnpluggedOne)
+{
+    SDL_Joystick* a = Attach(2, 8, 0, PAD);
+    SDL_Joystick* b = Attach(2, 8, 0, PAD);
+    SDL_Joystick* third = Attach(2, 8, 0, PAD);
+    Open();
+    Detach(a);
+    EXPECT_TRUE(KeysOfAPress(third).empty()) << "attached at start and not opened: never taken";
+    SDL_Joystick* wheel = Attach(2, 8, 0, WHEEL);
+    EXPECT_EQ(KeysOfAPress(wheel), (std::vector{KeyDown(3, 0)}));
+    SDL_Joystick* aBack = Attach(2, 8, 0, PAD);
+    EXPECT_TRUE(KeysOfAPress(aBack).empty()) << "no slot left for it";
+    EXPECT_EQ(KeysOfAPress(b), (std::vector{KeyDown(3, 1)}));
 }
 
 }  // namespace

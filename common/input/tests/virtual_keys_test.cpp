@@ -53,10 +53,14 @@ TEST(VirtualKeyTable, LettersDigitsFunctionKeysAndArrows)
         ExpectBothWays({'1' + i, SDL_SCANCODE_1 + i, KEY_1 + i});
     ExpectBothWays({'0', SDL_SCANCODE_0, KEY_0});
 
-    const int functionEvdev[12] = {KEY_F1, KEY_F2, KEY_F3, KEY_F4,  KEY_F5,  KEY_F6,
-                                   KEY_F7, KEY_F8, KEY_F9, KEY_F10, KEY_F11, KEY_F12};
+    // F13 to F24 follow F12 in the virtual keys but not in SDL or evdev.
+    const int functionEvdev[24] = {KEY_F1,  KEY_F2,  KEY_F3,  KEY_F4,  KEY_F5,  KEY_F6,  KEY_F7,  KEY_F8,
+                                   KEY_F9,  KEY_F10, KEY_F11, KEY_F12, KEY_F13, KEY_F14, KEY_F15, KEY_F16,
+                                   KEY_F17, KEY_F18, KEY_F19, KEY_F20, KEY_F21, KEY_F22, KEY_F23, KEY_F24};
     for (int i = 0; i < 12; ++i)
         ExpectBothWays({VK_F1 + i, SDL_SCANCODE_F1 + i, functionEvdev[i]});
+    for (int i = 12; i < 24; ++i)
+        ExpectBothWays({VK_F1 + i, SDL_SCANCODE_F13 + i - 12, functionEvdev[i]});
     EXPECT_EQ(VK_F1 + 11, VK_F12);
 
     for (const Key& key : {Key{VK_LEFT, SDL_SCANCODE_LEFT, KEY_LEFT}, Key{VK_UP, SDL_SCANCODE_UP, KEY_UP},

@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The 36 lines as the tool writes them, every value unlike its default.
+// The 38 lines as the tool writes them, every value unlike its default.
 const std::vector<std::string> TOOL_LINES = {
     "[VIEW_MODE]",        "WINDOWED=0",     "BOID_LINE=0",    "EFFECT_NUM=12",  "FONT_NAME=DejaVu Sans",
     "SMALL_FONT=14",      "MIDDLE_FONT=28", "LARGE_FONT=36",  "[KEYCONFIG_P1]", "CONTROLER_MODE=JOYSTICK2",
@@ -27,7 +27,7 @@ const std::vector<std::string> TOOL_LINES = {
     "USE_AXIS=1",         "[KEYCONFIG_P2]", "CONTROLER_MODE=JOYSTICK1",         "KEY_LEFT=100",
     "KEY_RIGHT=102",      "KEY_UP=104",     "KEY_DOWN=98",    "KEY_NEXT=96",    "JOY_LEFT=10",
     "JOY_RIGHT=11",       "JOY_UP=12",      "JOY_DOWN=13",    "JOY_NEXT=14",    "USE_AXIS=1",
-    "[PHYSICS]",          "ITERATIONS=20",
+    "[PHYSICS]",          "ITERATIONS=20",  "[ACCESSIBILITY]", "COLOUR_MARKS=1",
 };
 
 // Lines joined by `separator`, with no line end after the last, as written.
@@ -68,6 +68,7 @@ Settings AllRead() {
     std::memcpy(s.joyButton, buttons, sizeof buttons);
     s.useAxis[0] = s.useAxis[1] = true;
     s.iterations = 20;
+    s.colourMarks = true;
     return s;
 }
 
@@ -92,6 +93,7 @@ void ExpectSettings(const Settings& actual, const Settings& expected) {
         EXPECT_EQ(actual.useAxis[player], expected.useAxis[player]);
     }
     EXPECT_EQ(actual.iterations, expected.iterations);
+    EXPECT_EQ(actual.colourMarks, expected.colourMarks);
 }
 
 class SettingsFileTest : public ::testing::Test {
@@ -124,6 +126,7 @@ protected:
         SettingsFile file = ReadViewSettings(Path());
         ReadKeySettings(file, joystickCount);
         ReadPhysicsSettings(file);
+        ReadAccessibilitySettings(file);
         EXPECT_FALSE(file.IsOpen());
     }
 
@@ -171,6 +174,17 @@ TEST_F(SettingsFileTest, GameReadsFieldsOfEachFile) {
          With(AllRead(), [](Settings& s) { s.controlerMode[0] = Keyboard; })},
         {"WINDOWED=7 is a window", Replace(ToolFile(), "WINDOWED=0", "WINDOWED=7"), 2,
          With(AllRead(), [](Settings& s) { s.windowed = true; })},
+        {"36 lines of an older tool: no colour marks",
+         Replace(ToolFile(), "ITERATIONS=20\r\n[ACCESSIBILITY]\r\nCOLOUR_MARKS=1", "ITERATIONS=20"), 2,
+         With(AllRead(), [](Settings& s) { s.colourMarks = false; })},
+        {"COLOUR_MARKS=0", Replace(ToolFile(), "COLOUR_MARKS=1", "COLOUR_MARKS=0"), 2,
+         With(AllRead(), [](Settings& s) { s.colourMarks = false; })},
+        {"a broken ITERATIONS line leaves the marks off", Replace(ToolFile(), "ITERATIONS=20", "ITERATIONS=2x0"), 2,
+         With(AllRead(),
+              [](Settings& s) {
+                  s.iterations = 2;
+                  s.colourMarks = false;
+              })},
         {"ITERATIONS=0 taken as it stands", Replace(ToolFile(), "ITERATIONS=20", "ITERATIONS=0"), 2,
          With(AllRead(), [](Settings& s) { s.iterations = 0; })},
         {"numbers beyond 32 bits are clamped",
@@ -203,6 +217,7 @@ TEST_F(SettingsFileTest, MissingFileLeavesDefaults) {
     EXPECT_FALSE(file.IsOpen());
     ReadKeySettings(file, 2);
     ReadPhysicsSettings(file);
+    ReadAccessibilitySettings(file);
     ExpectSettings(g_settings, Settings{});
 }
 
@@ -288,6 +303,7 @@ SettingsFileValues ToolValues() {
     values.players[0] = {3, {74, 76, 73, 75, 16}, {80, 78, 77, 79, 9}};
     values.players[1] = {2, {100, 102, 104, 98, 96}, {10, 11, 12, 13, 14}};
     values.iterations = 20;
+    values.colourMarks = 1;
     return values;
 }
 
@@ -331,14 +347,35 @@ TEST_F(SettingsFileTest, WrittenValuesReadBackUnchanged) {
         EXPECT_EQ(keys.useAxis, 1);
     }
     EXPECT_EQ(ReadPhysicsSection(file).iterations, values.iterations);
+    EXPECT_EQ(ReadAccessibilitySection(file).colourMarks, values.colourMarks);
 }
 
-TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFile) {
-    Write("old");
-    fs::create_directory(dir_ / "config.ini.tmp");  // the temporary file cannot be made
-    EXPECT_FALSE(WriteSettingsFile(Path(), ToolValues()));
-    EXPECT_EQ(ReadBack(), "old");
-    EXPECT_FALSE(WriteSettingsFile(dir_ / "missing" / SETTINGS_FILE_NAME, ToolValues()));
+TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFileAndTellsWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& temporary)> prepare;
+        std::errc reason;
+    };
+    const Case cases[] = {
+        {"the temporary file cannot be made", [](const fs::path& t) { fs::create_directory(t); },
+         std::errc::is_a_directory},
+        {"the disk is full", [](const fs::path& t) { fs::create_symlink("/dev/full", t); },
+         std::errc::no_space_on_device},
+    };
+    const fs::path temporary = dir_ / "config.ini.tmp";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write("old");
+        c.prepare(temporary);
+        std::error_code error;
+        EXPECT_FALSE(WriteSettingsFile(Path(), ToolValues(), &error));
+        EXPECT_EQ(error, std::make_error_code(c.reason)) << error.message();
+        EXPECT_EQ(ReadBack(), "old");
+        fs::remove(temporary);
+    }
+    std::error_code error;
+    EXPECT_FALSE(WriteSettingsFile(dir_ / "missing" / SETTINGS_FILE_NAME, ToolValues(), &error));
+    EXPECT_EQ(error, std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(NetRecord, AFrameHoldsBothSidesKeysAndTheirPressesInOrder)
         {WM_KEYDOWN, ' ', 0}, {WM_KEYDOWN, VK_F2, 0}, {WM_KEYDOWN, VK_UP, 0}, {WM_KEYDOWN, 'M', 0}};
     EXPECT_EQ(record.messages, expected);
     EXPECT_EQ(record.clock, 5100u);
-    EXPECT_EQ(record.joystickReads, 0);
+    EXPECT_EQ(record.joysticksRead, 0);
 }
 
 // Plays frames of a network match from the start with seeded inputs for

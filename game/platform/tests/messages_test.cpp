@@ -178,4 +178,21 @@ TEST_F(MessagesTest, MouseButtonsCarryTheClientPosition)
     EXPECT_EQ(GetKeyState(VK_LBUTTON), 0);
 }
 
+TEST_F(MessagesTest, ButtonsWithoutMessagesHoldTheirKeyState)
+{
+    for (const auto& [button, vk] : {std::pair{SDL_BUTTON_MIDDLE, VK_MBUTTON}, std::pair{SDL_BUTTON_X1, VK_XBUTTON1},
+                                     std::pair{SDL_BUTTON_X2, VK_XBUTTON2}}) {
+        SDL_Event event{};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = static_cast<Uint8>(button);
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        EXPECT_TRUE(Take().empty()) << vk;
+        EXPECT_LT(GetKeyState(vk), 0) << vk;
+        event.type = SDL_MOUSEBUTTONUP;
+        ASSERT_EQ(SDL_PushEvent(&event), 1);
+        Take();
+        EXPECT_EQ(GetKeyState(vk), 0) << vk;
+    }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include "game/platform/asset_folder.h"
 #include "game/platform/fonts.h"
 #include "game/platform/graphics.h"
 #include "game/platform/lines.h"
@@ -62,6 +63,15 @@ TEST_F(TexturesTest, SameNameGivesSameIndexAndOtherCaseLoadsAgain)
     EXPECT_EQ(TextureCount(), 1);
     EXPECT_EQ(LoadTexture(upper.c_str()), 1);
     EXPECT_EQ(TextureCount(), 2);
+}
+
+TEST_F(TexturesTest, ShortNamesOpenInTheAssetFolder)
+{
+    WriteHalvesBmp(folder, "halves.bmp", 4, 4);
+    EXPECT_EQ(LoadTexture("halves.bmp"), -1) << "found in the working folder";
+    SetAssetFolder(folder);
+    EXPECT_EQ(LoadTexture("halves.bmp"), 0);
+    SetAssetFolder({});
 }
 
 TEST_F(TexturesTest, TableGrowsByTenAndKeepsEarlierIndices)

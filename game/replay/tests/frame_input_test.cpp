@@ -9,7 +9,7 @@ TEST_F(ReplayTest, RecordedMatchPlaysBackFrameByFrameFromTheRecordAlone)
     const RecordedMatch match = RecordScriptedMatch(900);
     EXPECT_TRUE(match.start.cpu[0] == false && match.start.cpu[1] == false);
     EXPECT_TRUE(match.start.keys['2']);
-    ASSERT_EQ(match.frames[5].joystickReads, 1);
+    ASSERT_EQ(match.frames[5].joysticksRead, 1);
 
     const std::vector<std::uint64_t> played = PlayBack(match.start, match.frames);
     ASSERT_EQ(played.size(), match.hashes.size());
@@ -28,7 +28,7 @@ TEST_F(ReplayTest, EveryPartOfTheRecordSteersTheMatch)
     const Case cases[] = {
         {"messages", [](RecordedMatch& m) { for (FrameInput& f : m.frames) f.messages.clear(); }},
         {"keys", [](RecordedMatch& m) { for (FrameInput& f : m.frames) f.keys.reset(); }},
-        {"joysticks", [](RecordedMatch& m) { for (FrameInput& f : m.frames) f.joystickReads = 0; }},
+        {"joysticks", [](RecordedMatch& m) { for (FrameInput& f : m.frames) f.joysticksRead = 0; }},
         {"generator", [](RecordedMatch& m) { m.start.randomState += 1; }},
         {"start keys", [](RecordedMatch& m) { m.start.keys.reset(); }},
         {"stick setting", [](RecordedMatch& m) { m.start.useAxis[1] = false; }},
