@@ -7,9 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
-#ifndef TOVRENIX_BUILD_ID
-#define TOVRENIX_BUILD_ID "unknown"
-#endif
+#include "common/cli/version.h"
 
 namespace {
 
@@ -46,7 +44,7 @@ std::string VersionText(std::uint16_t protocol, const std::string& build)
 
 NetIdentity ThisBuild()
 {
-    return {PROTOCOL_VERSION, TOVRENIX_BUILD_ID};
+    return {PROTOCOL_VERSION, BuildId()};
 }
 
 Session::Session(bool isHost, NetIdentity identity, SessionLimits limits)
