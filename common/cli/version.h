@@ -6,3 +6,5 @@
 
 // "PROGRAM VERSION (commit HASH)"; HASH is "unknown" when built without git.
 std::string VersionText(std::string_view program);
+// "VERSION-HASH": what two machines must share to play online.
+std::string BuildId();

@@ -89,6 +89,9 @@ public:
     void SpawnEffect(std::int64_t kind, float x, float y);
 
     // Rendering
+    // The whole picture of Draw without presenting it, so that a screen can
+    // draw on top.
+    void DrawPicture();
     void DrawBody(b2Body* body);
     void DrawShapeOutline(b2Fixture* shape, const b2Transform& pose, std::uint32_t colour);
 

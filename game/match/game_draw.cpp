@@ -281,9 +281,14 @@ void DrawPause(const Game& game)
 
 void Game::Draw()
 {
+    DrawPicture();
+    Present();
+}
+
+void Game::DrawPicture()
+{
     ClearScene(0x00000000);
     if (quitFrame != 0 && !QuitFadeShowsScene(*this)) {
-        Present();
         return;
     }
     BeginScene();
@@ -312,7 +317,6 @@ void Game::Draw()
         DrawPause(*this);
     }
     EndScene();
-    Present();
 }
 
 void Game::DrawBody(b2Body* body)

@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <vector>
+
 void AddLaunchOptions(CLI::App& app, LaunchOptions& options)
 {
     CLI::Option* windowed = app.add_flag_callback(
@@ -12,4 +14,22 @@ void AddLaunchOptions(CLI::App& app, LaunchOptions& options)
     app.add_option("--replay", options.replay,
                    "Watch the replay in FILE: F2 pauses, holding Tab plays 4x, Escape quits")
         ->type_name("FILE.tvr");
+
+    CLI::Option* host = app.add_option_function<std::vector<int>>(
+                               "--host",
+                               [&options](const std::vector<int>& port) {
+                                   // Given bare, the parser hands over no value or a 0.
+                                   options.hostPort = port.empty() || port[0] == 0
+                                                          ? DEFAULT_ONLINE_PORT
+                                                          : static_cast<std::uint16_t>(port[0]);
+                               },
+                               "Wait for a player online on PORT (default 27461)")
+                           ->expected(0, 1)
+                           ->check(CLI::Range(1, 65535))
+                           ->type_name("[PORT]");
+    app.add_option("--join", options.join, "Join a player online at ADDRESS[:PORT] (IPv4)")
+        ->type_name("ADDRESS[:PORT]")
+        ->excludes(host);
+    app.add_flag("--no-port-mapping", options.noPortMapping, "When hosting, ask no router to open the port")
+        ->needs(host);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // What the command line asks of one run of the game, on top of config.ini.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -12,7 +13,16 @@ struct LaunchOptions {
     std::optional<bool> windowed;
     // --replay FILE: watch the replay in FILE instead of playing.
     std::string replay;
+    // --host [PORT]: wait for a player online on this port.
+    std::optional<std::uint16_t> hostPort;
+    // --join ADDRESS[:PORT]: join a host online.
+    std::string join;
+    // --no-port-mapping: the host asks no router to open its port.
+    bool noPortMapping = false;
 };
+
+// The port of online play when none is given.
+constexpr std::uint16_t DEFAULT_ONLINE_PORT = 27461;
 
 // Adds the game's own options to app; parsing it fills options.
 void AddLaunchOptions(CLI::App& app, LaunchOptions& options);

@@ -2,13 +2,37 @@
 #include <CLI/CLI.hpp>
 
 #include <filesystem>
+#include <cstdlib>
 
 #include "common/cli/command_line.h"
+#include "game/online/online_play.h"
 #include "game/shell/launch_options.h"
 #include "game/shell/replay_viewer.h"
 #include "game/shell/scene.h"
 #include "game/shell/shell.h"
 #include "game/shell/working_folder.h"
+
+namespace {
+
+// The request of --host [PORT] or --join ADDRESS[:PORT].
+OnlineRequest OnlineRequestFrom(const LaunchOptions& options)
+{
+    OnlineRequest request;
+    if (options.hostPort) {
+        request.port = *options.hostPort;
+        request.mapPort = !options.noPortMapping;
+        return request;
+    }
+    request.address = options.join;
+    if (const auto colon = request.address.rfind(':'); colon != std::string::npos) {
+        const long port = std::strtol(request.address.c_str() + colon + 1, nullptr, 10);
+        request.port = static_cast<std::uint16_t>(port > 0 && port <= 65535 ? port : 0);
+        request.address.resize(colon);
+    }
+    return request;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -30,6 +54,10 @@ int main(int argc, char** argv)
     StartUp(options);
     g_nextSceneArg = 0;
     g_nextScene = MenuScene;
+    if (options.hostPort || !options.join.empty()) {
+        g_onlineRequest = OnlineRequestFrom(options);
+        g_nextScene = OnlineScene;
+    }
     RunFrameLoop();
     EndScenes();
     return 0;

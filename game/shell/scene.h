@@ -12,7 +12,7 @@ public:
     virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
 
-enum SceneId : int { NoScene = 0, MenuScene = 1, GameScene = 2 };
+enum SceneId : int { NoScene = 0, MenuScene = 1, GameScene = 2, OnlineScene = 3 };
 
 extern HWND g_hwnd;
 extern Scene* g_scene;

@@ -1,5 +1,6 @@
 #include "game/match/game.h"
 #include "game/menu/menu.h"
+#include "game/online/online_play.h"
 #include "game/shell/shell.h"
 
 Scene* CreateScene(int sceneId)
@@ -9,6 +10,8 @@ Scene* CreateScene(int sceneId)
         return new Menu();
     case GameScene:
         return new Game();
+    case OnlineScene:
+        return new OnlinePlay();
     default:
         return nullptr;
     }

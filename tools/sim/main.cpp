@@ -24,29 +24,10 @@
 #include "game/replay/match_recorder.h"
 #include "game/replay/replay_file.h"
 #include "game/replay/replay_player.h"
+#include "tools/sim/online.h"
+#include "tools/sim/sim_options.h"
 
 namespace {
-
-// A picture to save once this many updates have run.
-struct Shot {
-    long update = 0;
-    std::string file;
-};
-
-struct Options {
-    int mode = Demo;
-    std::uint32_t seed = 1;
-    long updates = 3600;
-    bool startKeys[5] = {};  // '1'..'5'
-    int iterations = -1;
-    bool cpuLeft = false;
-    bool cpuRight = false;
-    bool colourMarks = false;
-    std::string workdir;
-    std::vector<Shot> shots;
-    std::string record;  // the replay file to write
-    std::string replay;  // the replay file to play instead of a new match
-};
 
 // "N:FILE" with N at least 1 and a file name; empty when the text is not one.
 std::optional<Shot> ParseShot(const std::string& text)
@@ -97,7 +78,21 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
         ->check(shotText)
         ->type_name("N:FILE.png")
         ->allow_extra_args(false);
-    app.callback([&options, &shots] {
+    app.add_option("--host", options.hostPort, "Online: wait for a player on PORT (0: any free port)")
+        ->check(CLI::Range(0, 65535))
+        ->type_name("PORT");
+    app.add_option("--join", options.join, "Online: join the host at ADDRESS[:PORT]")
+        ->type_name("ADDRESS[:PORT]")
+        ->excludes("--host");
+    app.add_option("--input-seed", options.inputSeed, "Online: this player presses his keys in a pattern of seed N")
+        ->type_name("N");
+    app.callback([&options, &shots, &app] {
+        // Online both sides play a two-player match; a computer player would
+        // be one side's alone.
+        const bool online = options.hostPort >= 0 || !options.join.empty();
+        if (online && (options.cpuLeft || options.cpuRight))
+            throw CLI::ValidationError("--cpu-left/--cpu-right", "not in an online match");
+        options.randomInput = app.count("--input-seed") > 0;
         for (const std::string& text : shots) {
             options.shots.push_back(*ParseShot(text));
             if (options.replay.empty() && options.shots.back().update > options.updates)
@@ -261,6 +256,8 @@ int main(int argc, char** argv)
     }
     // Pictures only: the marks change nothing of a match.
     g_settings.colourMarks = options.colourMarks;
+    if (options.hostPort >= 0 || !options.join.empty())
+        return RunOnline(options);
     // Before the match loads its pictures, which need the renderer.
     const bool drawing = !options.shots.empty();
     if (drawing) {

@@ -1,0 +1,231 @@
+#include "game/online/online_play.h"
+
+#include <cstdio>
+
+#include "common/input/joystick.h"
+#include "common/input/virtual_keys.h"
+#include "game/net/local_addresses.h"
+#include "game/net/net_record.h"
+#include "game/platform/clock.h"
+#include "game/platform/fonts.h"
+#include "game/platform/graphics.h"
+#include "game/platform/messages.h"
+#include "game/platform/random.h"
+
+OnlineRequest g_onlineRequest;
+
+namespace {
+
+// After a second of holding, the player is told why nothing moves.
+constexpr std::uint32_t HOLD_NOTICE_TICKS = 60;
+constexpr D3DCOLOR WHITE = 0xFFFFFFFF;
+constexpr RECT TEXT_BOX{0, 180, SCREEN_WIDTH, SCREEN_HEIGHT};
+constexpr RECT NOTICE_BOX{0, 40, SCREEN_WIDTH, 100};
+// A frame waits this long for a late input before it is held: the picture
+// of the frame still comes in time.
+constexpr std::uint32_t LATE_INPUT_WAIT_MS = 8;
+// Asking the router never takes longer than this.
+constexpr std::chrono::milliseconds PORT_MAPPING_LIMIT{4000};
+
+}  // namespace
+
+OnlinePlay::OnlinePlay() = default;
+
+OnlinePlay::~OnlinePlay()
+{
+    StopFeeding();
+    UseRealClock();
+    g_settings = own_;
+}
+
+void OnlinePlay::Init(int)
+{
+    own_ = g_settings;
+    const NetIdentity identity = ThisBuild();
+    std::unique_ptr<Session> session;
+    if (g_onlineRequest.address.empty()) {
+        session = Session::Host(g_onlineRequest.port, identity);
+        if (g_onlineRequest.mapPort && session->State() != SessionState::Ended)
+            portMapping_ = std::make_unique<PortMapping>(g_onlineRequest.port, RouterMethods(), PORT_MAPPING_LIMIT);
+        waitingText_ = "WAITING FOR A PLAYER ON PORT " + std::to_string(g_onlineRequest.port);
+        for (const std::string& address : LocalIPv4Addresses())
+            waitingText_ += "\nTHIS MACHINE: " + address;
+    } else {
+        session = Session::Join(g_onlineRequest.address, g_onlineRequest.port, identity);
+        waitingText_ = "CONNECTING TO " + g_onlineRequest.address + ":" + std::to_string(g_onlineRequest.port);
+    }
+    // The host's options are the keys '1'..'5' held as the match is agreed.
+    peer_ = std::make_unique<NetPeer>(std::move(session), HostStart(FreshSeed(), 0, timeGetTime()));
+}
+
+void OnlinePlay::Update()
+{
+    peer_->Service(0);
+    switch (phase_) {
+    case Phase::Connecting:
+        Connect();
+        break;
+    case Phase::Playing:
+        PlayFrame();
+        break;
+    case Phase::Ended:
+        break;
+    }
+}
+
+void OnlinePlay::Connect()
+{
+    if (peer_->GetSession().State() == SessionState::Ended) {
+        EndWith(peer_->GetSession().EndMessage());
+        return;
+    }
+    if (!peer_->Started()) {
+        std::uint8_t startKeys = 0;
+        for (int k = 0; k < 5; ++k)
+            startKeys |= static_cast<std::uint8_t>((GetKeyState('1' + k) < 0) << k);
+        peer_->SetHostStartKeys(startKeys);
+        return;
+    }
+    game_ = std::make_unique<Game>();
+    BeginNetMatch(*game_, peer_->MatchStart());
+    phase_ = Phase::Playing;
+}
+
+void OnlinePlay::PlayFrame()
+{
+    Lockstep& steps = peer_->Steps();
+    const bool connected = peer_->GetSession().State() == SessionState::Connected;
+    if (!connected && !steps.Ready()) {
+        EndWith(peer_->GetSession().EndMessage());
+        return;
+    }
+    // The player's joystick is read here, off the record the match plays from.
+    PollJoysticks();
+    if (connected)
+        peer_->SendInputs(steps.NeedsLocalInput() ? TakeLocalInput() : 0);
+    if (!peer_->WaitForFrame(LATE_INPUT_WAIT_MS)) {
+        ++heldTicks_;
+        return;
+    }
+    heldTicks_ = 0;
+    FillNetFrameInput(record_, peer_->MatchStart(), steps.Frame(), steps.InputOf(0), steps.InputOf(1));
+    FeedFrameInput(record_, game_.get());
+    game_->Update();
+    StopFeeding();
+    const bool leaving = game_->quitFrame != 0;
+    const NetInput inputs[2] = {steps.InputOf(0), steps.InputOf(1)};
+    if (steps.Advance() && connected)
+        peer_->SendHash(HashBodies(*game_->world));
+    if (steps.OutOfSync()) {
+        std::fprintf(stderr, "tovrenix: the two machines' matches differ at frame %u\n", steps.Frame());
+        EndWith("OUT OF SYNC");
+        return;
+    }
+    if (leaving)
+        LeaveMatch(inputs);
+}
+
+void OnlinePlay::LeaveMatch(const NetInput inputs[2])
+{
+    // Both machines see the same frame; the player whose 'M' or NEXT came
+    // first (the host's before the guest's) is the one who left.
+    const NetInput leaving = static_cast<NetInput>(PRESSED_M | 1u << (PRESSED_SHIFT + NEXT));
+    const int side = peer_->GetSession().IsHost() ? 0 : 1;
+    const int leaver = (inputs[0] & leaving) != 0 ? 0 : (inputs[1] & leaving) != 0 ? 1 : side;
+    if (leaver != side) {
+        EndWith("THE OTHER PLAYER LEFT");
+        return;
+    }
+    peer_->GetSession().Leave();
+    phase_ = Phase::Ended;
+    g_nextSceneArg = 0;
+    g_nextScene = MenuScene;
+}
+
+NetInput OnlinePlay::TakeLocalInput()
+{
+    NetInput input = held_ | pressed_;
+    const std::int32_t device = own_.controlerMode[0];
+    for (int action = 0; action < ACTION_COUNT; ++action) {
+        if (device >= 0 && GetJoyButtonState(device, own_.joyButton[0][action]))
+            input |= static_cast<NetInput>(1u << action);
+    }
+    pressed_ = 0;
+    return input;
+}
+
+void OnlinePlay::EndWith(const std::string& message)
+{
+    if (phase_ == Phase::Ended)
+        return;
+    std::fprintf(stderr, "tovrenix: %s\n", message.c_str());
+    endMessage_ = message + "\n\nPRESS A KEY";
+    phase_ = Phase::Ended;
+    peer_->GetSession().Leave();
+    portMapping_.reset();
+}
+
+LRESULT OnlinePlay::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const bool fromJoystick = (lParam & JOYSTICK_MESSAGE_FLAG) != 0;
+    if (message == WM_KEYDOWN && phase_ == Phase::Ended) {
+        g_nextSceneArg = 0;
+        g_nextScene = MenuScene;
+        return 0;
+    }
+    if (message != WM_KEYDOWN && message != WM_KEYUP)
+        return 0;
+    const bool down = message == WM_KEYDOWN;
+    for (int action = 0; action < ACTION_COUNT; ++action) {
+        const bool mine = fromJoystick ? (own_.controlerMode[0] >= 0 &&
+                                          (lParam & ~JOYSTICK_MESSAGE_FLAG) == own_.controlerMode[0] &&
+                                          static_cast<int>(wParam) == own_.joyButton[0][action])
+                                       : static_cast<int>(wParam) == own_.keyCode[0][action];
+        if (!mine)
+            continue;
+        if (!fromJoystick)
+            held_ = down ? held_ | (1u << action) : held_ & ~(1u << action);
+        if (down)
+            pressed_ |= static_cast<NetInput>(1u << (PRESSED_SHIFT + action));
+    }
+    if (down && !fromJoystick) {
+        if (wParam == VK_F1)
+            pressed_ |= PRESSED_F1;
+        if (wParam == VK_F2)
+            pressed_ |= PRESSED_F2;
+        if (wParam == 'M')
+            pressed_ |= PRESSED_M;
+    }
+    return 0;
+}
+
+void OnlinePlay::Draw()
+{
+    if (phase_ == Phase::Playing) {
+        game_->DrawPicture();
+        if (heldTicks_ >= HOLD_NOTICE_TICKS) {
+            BeginScene();
+            DrawText(g_fontMiddle, "WAITING FOR THE OTHER PLAYER", NOTICE_BOX, DT_CENTER_VCENTER, WHITE);
+            EndScene();
+        }
+        Present();
+        return;
+    }
+    if (phase_ == Phase::Ended) {
+        DrawLines(endMessage_);
+        return;
+    }
+    std::string text = waitingText_;
+    if (portMapping_)
+        text += "\n" + portMapping_->StatusText();
+    DrawLines(text + "\n\nESCAPE CANCELS");
+}
+
+void OnlinePlay::DrawLines(const std::string& text)
+{
+    ClearScene(0x00000000);
+    BeginScene();
+    DrawText(g_fontSmall, text.c_str(), TEXT_BOX, DT_CENTER, WHITE);
+    EndScene();
+    Present();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The online screen: waits for a player (host) or joins one (guest), then
+// plays a two-player match in lockstep with the other machine, and shows
+// what ended the session until a key is pressed.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "common/settings/settings.h"
+#include "game/match/game.h"
+#include "game/net/net_peer.h"
+#include "game/net/port_mapping.h"
+#include "game/replay/frame_input.h"
+#include "game/shell/scene.h"
+
+// Host when address is empty, else join address:port.
+struct OnlineRequest {
+    std::string address;
+    std::uint16_t port = DEFAULT_PORT;
+    bool mapPort = true;  // the host asks the router to open its port
+};
+// Set by the program before it asks for the online screen.
+extern OnlineRequest g_onlineRequest;
+
+class OnlinePlay : public Scene {
+public:
+    OnlinePlay();
+    // Gives back the player's own settings and the real clock; leaves the
+    // session politely if it is still on.
+    ~OnlinePlay() override;
+
+    void Init(int arg) override;
+    void Draw() override;
+    void Update() override;
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    enum class Phase { Connecting, Playing, Ended };
+    void Connect();
+    void PlayFrame();
+    // The match began its way back to the title: one player left it.
+    void LeaveMatch(const NetInput inputs[2]);
+    void EndWith(const std::string& message);
+    NetInput TakeLocalInput();
+    void DrawLines(const std::string& text);
+
+    Settings own_;  // this player's settings; the match plays with side keys
+    std::unique_ptr<NetPeer> peer_;
+    std::unique_ptr<PortMapping> portMapping_;
+    std::unique_ptr<Game> game_;
+    FrameInput record_;
+    Phase phase_ = Phase::Connecting;
+    std::string endMessage_;
+    std::string waitingText_;
+    std::uint32_t heldTicks_ = 0;
+    NetInput held_ = 0;
+    NetInput pressed_ = 0;
+};

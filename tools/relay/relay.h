@@ -1,0 +1,61 @@
+#pragma once
+// A UDP relay for tests and benchmarks: it takes datagrams on a port of
+// 127.0.0.1 and forwards them to a target port there, and the answers back
+// to whoever spoke last, each way with a seeded delay, jitter, loss,
+// duplication and reordering.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+struct RelayConditions {
+    double delayMs = 0.0;      // each way: half the round trip
+    double jitterMs = 0.0;     // +- uniformly around the delay
+    double loss = 0.0;         // share of datagrams dropped, 0..1
+    double duplication = 0.0;  // share sent twice
+    double reordering = 0.0;   // share held back one more delay
+    std::uint32_t seed = 1;
+};
+
+class UdpRelay {
+public:
+    // Listens on 127.0.0.1:listenPort (0: any free port) and forwards to
+    // 127.0.0.1:targetPort. Check Ready().
+    UdpRelay(std::uint16_t listenPort, std::uint16_t targetPort, RelayConditions conditions);
+    ~UdpRelay();
+    UdpRelay(const UdpRelay&) = delete;
+    UdpRelay& operator=(const UdpRelay&) = delete;
+
+    bool Ready() const { return front_ >= 0 && back_ >= 0; }
+    std::uint16_t Port() const { return port_; }
+
+    // Forwards until stop is set; each wait is at most a few ms.
+    void Run(const std::atomic<bool>& stop);
+
+    std::uint64_t Forwarded() const { return forwarded_; }
+    std::uint64_t Dropped() const { return dropped_; }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Held {
+        Clock::time_point due;
+        bool toTarget;
+        std::vector<std::uint8_t> bytes;
+    };
+    void Take(int socket, bool toTarget);
+    void Schedule(bool toTarget, const std::uint8_t* bytes, std::size_t size);
+    void SendDue();
+
+    int front_ = -1;  // faces the guest
+    int back_ = -1;   // faces the target
+    std::uint16_t port_ = 0;
+    std::uint16_t targetPort_;
+    std::uint32_t clientAddress_ = 0;
+    std::uint16_t clientPort_ = 0;
+    RelayConditions conditions_;
+    std::mt19937 random_;
+    std::vector<Held> held_;
+    std::uint64_t forwarded_ = 0;
+    std::uint64_t dropped_ = 0;
+};

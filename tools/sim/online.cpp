@@ -1,0 +1,171 @@
+#include "tools/sim/online.h"
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include "game/match/game.h"
+#include "game/net/net_peer.h"
+#include "game/net/net_record.h"
+#include "game/platform/clock.h"
+#include "tools/sim/sim_options.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double FRAME_MS = 1000.0 / 60.0;
+constexpr std::uint32_t LATE_INPUT_WAIT_MS = 8;
+constexpr auto HOST_WAIT = std::chrono::seconds(60);
+// After the last frame: time for the other side to get what it still lacks.
+constexpr auto FINISH_GRACE = std::chrono::seconds(3);
+
+// The local player's keys in a seeded pattern: he steers in a direction for a
+// while, then another, and drops now and then. Its own generator, so that the
+// match's stays the same on both machines.
+class KeyPattern {
+public:
+    explicit KeyPattern(std::uint32_t seed) : random_(seed) {}
+    NetInput Next()
+    {
+        if (random_() % 12 == 0)
+            held_ = static_cast<NetInput>(random_() % 16);
+        NetInput input = held_;
+        if (random_() % 30 == 0)
+            input |= static_cast<NetInput>(1u << NEXT_BIT | 1u << (PRESSED_SHIFT + NEXT_BIT));
+        return input;
+    }
+
+private:
+    static constexpr int NEXT_BIT = 4;
+    std::mt19937 random_;
+    NetInput held_ = 0;
+};
+
+std::unique_ptr<Session> OpenSession(const Options& options)
+{
+    if (options.hostPort >= 0)
+        return Session::Host(static_cast<std::uint16_t>(options.hostPort), ThisBuild());
+    std::string address = options.join;
+    long port = DEFAULT_PORT;
+    if (const auto colon = address.rfind(':'); colon != std::string::npos) {
+        port = std::strtol(address.c_str() + colon + 1, nullptr, 10);
+        address.resize(colon);
+    }
+    if (port < 1 || port > 65535)
+        port = 0;
+    return Session::Join(address, static_cast<std::uint16_t>(port), ThisBuild());
+}
+
+// Services the network until the agreed start; false with a message when
+// the session ends first.
+bool WaitForStart(NetPeer& peer)
+{
+    const auto giveUp = Clock::now() + HOST_WAIT;
+    while (!peer.Started()) {
+        peer.Service(5);
+        if (peer.GetSession().State() == SessionState::Ended) {
+            std::fprintf(stderr, "tovrenix-sim: %s\n", peer.GetSession().EndMessage().c_str());
+            return false;
+        }
+        if (Clock::now() > giveUp) {
+            std::fprintf(stderr, "tovrenix-sim: nobody joined\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Services the network until the given time.
+void ServiceUntil(NetPeer& peer, Clock::time_point until)
+{
+    for (;;) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (ms <= 0)
+            return;
+        peer.Service(static_cast<std::uint32_t>(std::min<long long>(ms, 5)));
+    }
+}
+
+}  // namespace
+
+int RunOnline(const Options& options)
+{
+    auto session = OpenSession(options);
+    if (session->State() == SessionState::Ended) {
+        std::fprintf(stderr, "tovrenix-sim: %s\n", session->EndMessage().c_str());
+        return 1;
+    }
+    if (session->IsHost()) {
+        std::fprintf(stderr, "tovrenix-sim: waiting for a player on port %u\n", session->Port());
+        std::fflush(stderr);
+    }
+    std::uint8_t startKeys = 0;
+    for (int k = 0; k < 5; ++k)
+        startKeys |= static_cast<std::uint8_t>(options.startKeys[k] << k);
+    NetPeer peer(std::move(session), HostStart(options.seed, startKeys, 0));
+    if (!WaitForStart(peer))
+        return 1;
+
+    Game game;
+    BeginNetMatch(game, peer.MatchStart());
+    FrameInput record;
+    Lockstep& steps = peer.Steps();
+    const Session& net = peer.GetSession();
+    KeyPattern pattern(options.inputSeed);
+    const auto begin = Clock::now();
+    auto tick = begin;
+    long stalled = 0;
+    while (steps.Frame() < static_cast<std::uint32_t>(options.updates) && !steps.OutOfSync()) {
+        ServiceUntil(peer, tick);
+        tick += std::chrono::microseconds(static_cast<long long>(FRAME_MS * 1000.0));
+        const bool connected = net.State() == SessionState::Connected;
+        // A side that finished first leaves; what it sent still plays out.
+        if (!connected && !steps.Ready())
+            break;
+        if (connected) {
+            const bool random = options.randomInput && steps.NeedsLocalInput();
+            peer.SendInputs(random ? pattern.Next() : 0);
+        }
+        // As the game does: a late input may still come within half a frame.
+        if (!(connected ? peer.WaitForFrame(LATE_INPUT_WAIT_MS) : steps.Ready())) {
+            ++stalled;
+            continue;
+        }
+        FillNetFrameInput(record, peer.MatchStart(), steps.Frame(), steps.InputOf(0), steps.InputOf(1));
+        FeedFrameInput(record, &game);
+        game.Update();
+        if (steps.Advance() && connected)
+            peer.SendHash(HashBodies(*game.world));
+    }
+    StopFeeding();
+    const auto played = Clock::now();
+    const std::uint32_t end = steps.Frame();
+    const auto grace = played + FINISH_GRACE;
+    while (net.State() == SessionState::Connected && Clock::now() < grace &&
+           (steps.AcknowledgedByOther() < end || steps.KnownFromOther() < end)) {
+        peer.SendInputs(0);
+        ServiceUntil(peer, Clock::now() + std::chrono::milliseconds(5));
+    }
+    const double seconds = std::chrono::duration<double>(played - begin).count();
+    const bool complete = end == static_cast<std::uint32_t>(options.updates);
+    if (steps.OutOfSync())
+        std::fprintf(stderr, "tovrenix-sim: OUT OF SYNC\n");
+    else if (!complete)
+        std::fprintf(stderr, "tovrenix-sim: %s\n", net.EndMessage().c_str());
+
+    const Start& start = peer.MatchStart();
+    std::printf("{\"mode\":%d,\"seed\":%u,\"updates\":%u,\"frame\":%u,\"blocks\":%zu,\"fill\":[%.3f,%.3f],"
+                "\"score\":%u,\"gameOverFrame\":%u,\"resultShown\":%s,\"hash\":\"%016llx\","
+                "\"side\":%d,\"inputDelay\":%u,\"roundTripMs\":%.1f,\"stalledFrames\":%ld,"
+                "\"bytesSent\":%llu,\"bytesReceived\":%llu,\"seconds\":%.2f,\"outOfSync\":%s}\n",
+                game.mode, start.seed, end, game.frame, game.blocks.size(), game.fill[0], game.fill[1], game.score,
+                game.gameOverFrame, game.resultShown ? "true" : "false",
+                static_cast<unsigned long long>(HashBodies(*game.world)), net.IsHost() ? 0 : 1, steps.InputDelay(),
+                peer.RoundTripMs(), stalled, static_cast<unsigned long long>(net.BytesSent()),
+                static_cast<unsigned long long>(net.BytesReceived()), seconds,
+                steps.OutOfSync() ? "true" : "false");
+    std::fflush(stdout);
+    return complete && !steps.OutOfSync() ? 0 : 1;
+}
