@@ -11,15 +11,26 @@ namespace {
 
 TEST_F(ReplayTest, RecordedGamesPlayBackThroughEveryCheckpoint)
 {
-    const char* const names[] = {"two-players.tvr", "versus-computer.tvr", "survival.tvr"};
-    const std::int32_t modes[] = {TwoPlayers, VersusComputer, SinglePlayer};
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(names[i]);
+    // survival-levels.tvr is the computer's SURVIVAL run of tovrenix-sim
+    // (--mode 2 --seed 1 --updates 3600 --cpu-left): blind play by hand never
+    // clears a level, and the level clear's reset must replay too.
+    const struct {
+        const char* name;
+        std::int32_t mode;
+        std::int32_t level;  // reached by the end
+    } fixtures[] = {
+        {"two-players.tvr", TwoPlayers, 1},
+        {"versus-computer.tvr", VersusComputer, 1},
+        {"survival.tvr", SinglePlayer, 1},
+        {"survival-levels.tvr", SinglePlayer, 3},
+    };
+    for (const auto& fixture : fixtures) {
+        SCOPED_TRACE(fixture.name);
         std::string error;
         const std::optional<Replay> replay =
-            LoadReplay((std::filesystem::path(REPLAY_FIXTURES) / names[i]).string(), &error);
+            LoadReplay((std::filesystem::path(REPLAY_FIXTURES) / fixture.name).string(), &error);
         ASSERT_TRUE(replay) << error;
-        EXPECT_EQ(replay->start.mode, modes[i]);
+        EXPECT_EQ(replay->start.mode, fixture.mode);
         ASSERT_GE(replay->updates, 60u * 40u) << "a fixture holds most of a minute";
         ReplayPlayer player(*replay);
         player.Start();
@@ -27,6 +38,7 @@ TEST_F(ReplayTest, RecordedGamesPlayBackThroughEveryCheckpoint)
         }
         EXPECT_EQ(player.DivergedAfter(), -1) << "last agreed after update " << player.LastAgreed();
         EXPECT_EQ(player.LastAgreed(), replay->updates);
+        EXPECT_EQ(player.Match().level, fixture.level);
         EXPECT_FALSE(player.Match().writesHighScore);
     }
 }
