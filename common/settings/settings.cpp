@@ -56,12 +56,21 @@ void ReadKeySettings(SettingsFile& file, unsigned joystickCount) {
     for (int player = 0; player < 2; ++player) {
         const RawPlayerKeys keys = ReadKeySection(file, player);
         // With no word or number to map, the safe choice is the keyboard and no stick.
-        g_settings.controlerMode[player] = keys.mode ? GameControllerMode(*keys.mode, joystickCount) : Keyboard;
+        g_settings.chosenMode[player] = keys.mode ? GameControllerMode(*keys.mode, 2) : Keyboard;
         for (int action = 0; action < ACTION_COUNT; ++action) {
             StoreNumber(g_settings.keyCode[player][action], keys.keyCode[action]);
             StoreNumber(g_settings.joyButton[player][action], keys.joyButton[action]);
         }
         g_settings.useAxis[player] = keys.useAxis.value_or(0) != 0;
+    }
+    ResolveControllerModes(joystickCount);
+}
+
+void ResolveControllerModes(unsigned joystickCount) {
+    for (int player = 0; player < 2; ++player) {
+        const std::int32_t chosen = g_settings.chosenMode[player];
+        const bool missing = chosen >= 0 && static_cast<unsigned>(chosen) >= joystickCount;
+        g_settings.controlerMode[player] = missing ? Keyboard : chosen;
     }
 }
 

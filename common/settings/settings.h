@@ -17,6 +17,8 @@ struct Settings {
     std::int32_t largeFont = 40;
     // A value of 0 or more is a joystick number, below -1 the mouse.
     std::int32_t controlerMode[2] = {Keyboard, Keyboard};
+    // The device config.ini names, whether or not that joystick is plugged in.
+    std::int32_t chosenMode[2] = {Keyboard, Keyboard};
     std::int32_t keyCode[2][ACTION_COUNT] = {{65, 68, 87, 83, 32}, {37, 39, 38, 40, 13}};
     std::int32_t joyButton[2][ACTION_COUNT] = {{0, 1, 2, 3, 4}, {0, 1, 2, 3, 4}};
     bool useAxis[2] = {false, false};
@@ -30,6 +32,10 @@ extern Settings g_settings;
 // The solver's iteration count as each world step takes it: the setting cut to
 // a 16-bit signed count, so 65546 runs 10 and 40000 (negative) runs none.
 inline std::int16_t StepIterations() { return static_cast<std::int16_t>(g_settings.iterations); }
+
+// Each player's device as config.ini chose it, a joystick that is not there
+// (number at or above joystickCount) falling back to the keyboard.
+void ResolveControllerModes(unsigned joystickCount);
 
 // The player whose device is joystick number `joystick`: player 2 if his
 // controlerMode names it, else player 1 if his does, else -1.

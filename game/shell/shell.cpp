@@ -92,6 +92,9 @@ void StepScene()
         EndMatchRecording();
         delete g_scene;
         g_scene = nullptr;
+        // A joystick plugged in since start-up serves the player config.ini
+        // gave it from the next screen on; a match never changes devices midway.
+        ResolveControllerModes(g_joystickCount);
         g_scene = CreateScene(g_nextScene);
         if (g_scene) {
             BeginMatchRecording(g_nextScene, g_nextSceneArg);

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <string>
 #include <vector>
 
 #include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
+#include "common/settings/settings.h"
 #include "game/platform/messages.h"
 #include "game/shell/frame_pacer.h"
 #include "game/shell/scene.h"
@@ -194,4 +197,30 @@ TEST(FramePacerTest, StartsAFreshGridAfterAStallInsteadOfABurst)
     ASSERT_TRUE(pacer.TakeFrame(second));  // one second lost
     EXPECT_FALSE(pacer.TakeFrame(second + 1000));
     EXPECT_GT(pacer.TicksUntilDue(second + 1000), 0u);
+}
+
+TEST_F(ShellTest, JoystickPluggedInLaterServesItsPlayerFromTheNextScreen)
+{
+    ASSERT_TRUE(InitInput(&window));
+    g_settings.chosenMode[1] = Joystick1;
+    ResolveControllerModes(g_joystickCount);
+    ASSERT_EQ(g_joystickCount, 0u);
+    g_nextScene = MenuScene;
+    StepScene();
+    EXPECT_EQ(g_settings.controlerMode[1], Keyboard) << "no joystick yet: the keyboard";
+
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 8, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    PollJoysticks();
+    EXPECT_EQ(g_joystickCount, 1u);
+    StepScene();
+    EXPECT_EQ(g_settings.controlerMode[1], Keyboard) << "a screen keeps its devices";
+    g_nextScene = GameScene;
+    StepScene();
+    EXPECT_EQ(g_settings.controlerMode[1], Joystick1);
+    EXPECT_EQ(g_settings.controlerMode[0], Keyboard);
+
+    ReleaseInput();
+    SDL_JoystickDetachVirtual(device);
+    g_settings = Settings{};
 }
