@@ -1,6 +1,6 @@
 #pragma once
-// The Settings record the game fills from config.ini at start-up. Nothing
-// writes it afterwards.
+// The Settings record the game fills from config.ini at start-up. Only the
+// players' devices change afterwards, as joysticks come and go.
 #include <cstdint>
 
 enum ControllerMode : std::int32_t { Mouse = -2, Keyboard = -1, Joystick1 = 0, Joystick2 = 1 };
