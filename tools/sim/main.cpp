@@ -180,14 +180,17 @@ int main(int argc, char** argv)
             ++matches;
         if (drawing)
             allSaved = DrawAndShoot(game, i + 1, options.shots) && allSaved;
+        else
+            game.AgeEffects();  // as the picture would; no key reaches the sim, so no quit fade skips one
     }
     const double seconds = std::chrono::duration<double>(updating).count();
 
     std::printf("{\"mode\":%d,\"seed\":%u,\"updates\":%ld,\"frame\":%u,\"blocks\":%zu,\"fill\":[%.3f,%.3f],"
                 "\"score\":%u,\"level\":%d,\"gameOverFrame\":%u,\"resultShown\":%s,\"matches\":%ld,"
-                "\"hash\":\"%016llx\",\"us_per_update\":%.2f}\n",
+                "\"effects\":%zu,\"hash\":\"%016llx\",\"us_per_update\":%.2f}\n",
                 game.mode, options.seed, options.updates, game.frame, game.blocks.size(), game.fill[0], game.fill[1],
                 game.score, game.level, game.gameOverFrame, game.resultShown ? "true" : "false", matches,
+                game.effects.size(),
                 static_cast<unsigned long long>(HashBodies(*game.world)),
                 options.updates > 0 ? seconds * 1e6 / static_cast<double>(options.updates) : 0.0);
     if (drawing)

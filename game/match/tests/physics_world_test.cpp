@@ -60,6 +60,26 @@ TEST_F(PhysicsWorldTest, DropPieceWithoutHeldPieceAlwaysCreatesOne)
     EXPECT_FLOAT_EQ(g.held[1]->GetMass(), 0.4f);
 }
 
+// A held piece already doomed (cleared in this frame's step) is left to
+// DestroyDoomed: nothing else leaves the list and nothing is destroyed twice.
+TEST_F(PhysicsWorldTest, DropPieceLeavesADoomedHeldPieceToDestroyDoomed)
+{
+    Game& g = Start(TwoPlayers);
+    g.frame = 500;
+    g.DropPiece(0);
+    b2Body* others[2] = {Block(1, -5.0f, 0.0f), Block(2, 5.0f, 0.0f)};
+    g.TakeOutOfPlay(g.held[0]);
+    b2Body* doomedPiece = g.held[0];
+    g.frame = 540;
+    g.DropPiece(0);
+    ASSERT_NE(g.held[0], doomedPiece);
+    EXPECT_EQ(g.blocks, (std::vector<b2Body*>{others[0], others[1], g.held[0]}));
+    EXPECT_EQ(g.doomed, std::vector<b2Body*>{doomedPiece});
+    g.DestroyDoomed();
+    EXPECT_NE(g.held[0], nullptr);
+    EXPECT_EQ(BodyCount(*g.world), 3 + 3);
+}
+
 TEST_F(PhysicsWorldTest, PlacedPieceKeepsKindPoseAndBecomesHeavy)
 {
     Game& g = Start(TwoPlayers);
