@@ -176,10 +176,30 @@ TEST_F(PhysicsWorldTest, ResetMatchLeavesOnlyTheFixedBodies)
     Block(Grey, 5.0f, 5.0f);
     g.TakeOutOfPlay(Block(1, -5.0f, 5.0f));
     ASSERT_GT(BodyCount(*g.world), 3);
+    g.bombs.push_back({100, Block(TimedBomb, 0.0f, 20.0f)});
+    g.splitPoints[0].push_back(b2Vec2(-5.0f, 0.0f));
+    g.splitPoints[1].push_back(b2Vec2(5.0f, 0.0f));
+    for (int side = 0; side < 2; ++side) {
+        g.attack[side] = 4 + side;
+        g.hitCount[side] = 2 + side;
+        g.clearedKinds[side] = 6u << side;
+        g.lastChain[side] = 3 + side;
+    }
+    g.resultShown = true;
     g.score = 77;
     g.level = 3;
     g.ResetMatch();
     g.ResetMatch();
+    EXPECT_TRUE(g.bombs.empty());
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        EXPECT_TRUE(g.splitPoints[side].empty());
+        EXPECT_EQ(g.attack[side], 0);
+        EXPECT_EQ(g.hitCount[side], 0);
+        EXPECT_EQ(g.clearedKinds[side], 0u);
+        EXPECT_EQ(g.lastChain[side], 0);
+    }
+    EXPECT_FALSE(g.resultShown);
     EXPECT_EQ(BodyCount(*g.world), 3);
     EXPECT_TRUE(g.blocks.empty());
     EXPECT_TRUE(g.doomed.empty());

@@ -91,6 +91,13 @@ TEST_F(PlayerControlTest, MouseSteersTowardsTheCursor)
     g.PlayerControl();
     EXPECT_EQ(piece->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
 
+    // The scale of the picture: from (392, 268) to the corner (792, 568) is
+    // 4 wide to 3 down on the world plane.
+    SetCursorClientPos(792, 568);
+    g.PlayerControl();
+    EXPECT_NEAR(piece->GetLinearVelocity().x, 32.0f, 1e-3f);
+    EXPECT_NEAR(piece->GetLinearVelocity().y, -24.0f, 1e-3f);
+
     piece->SetTransform(b2Vec2(-10.0f, 10.0f), 0.0f);
     SetKeyState(VK_LBUTTON, false);
     g.PlayerControl();
