@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -58,6 +59,8 @@ TEST(StartUpTest, SettingsReachEveryServiceInTheirOrder)
 {
     WorkingFolder folder;
     std::ofstream("config.ini") << CONFIG;
+    // The window opens on SDL's driver without a screen, named so it is taken on purpose.
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
     ASSERT_EQ(SDL_NumJoysticks(), 0) << "a real joystick is attached";
     ASSERT_GE(SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 8, 1), 0) << SDL_GetError();
