@@ -38,8 +38,10 @@ namespace {
 
 constexpr int DT_VCENTER = 4;
 // Strings not drawn in the last this many DrawText calls are let go once the
-// cache holds more than this many, so changing numbers do not pile up.
-constexpr std::size_t CACHE_LIMIT = 256;
+// cache holds more than this many, so changing numbers do not pile up. Small:
+// a frame draws fewer strings than this, so nothing drawn every frame is let
+// go, and the cache is full early in a match instead of growing for an hour.
+constexpr std::size_t CACHE_LIMIT = 32;
 // The cell of a font whose height is 0: the size of the small text, the
 // smallest the game's own settings use, and about a desktop's usual text.
 constexpr int DEFAULT_CELL_HEIGHT = 16;
