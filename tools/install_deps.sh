@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config ccache
+  cmake ninja-build g++ pkg-config ccache clang libclang-rt-14-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev zlib1g-dev libglm-dev libsquish-dev libfontconfig-dev libcli11-dev fonts-dejavu-core fonts-ipafont-gothic timgm6mb-soundfont
   libenet-dev libminiupnpc-dev libnatpmp-dev

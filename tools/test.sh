@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-tests/ and runs them all through CTest.
+# UndefinedBehaviorSanitizer into build-tests/ and runs them all through CTest,
+# then runs every fuzz target for a short fixed time (tools/fuzz.sh).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/tools/install_deps.sh"
@@ -9,3 +10,4 @@ cmake -S "$root" -B "$root/build-tests" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
 cmake --build "$root/build-tests"
 cd "$root/build-tests"
 ctest --output-on-failure -j2 --timeout 600
+bash "$root/tools/fuzz.sh"

@@ -15,3 +15,21 @@ void Game::SpawnEffect(std::int64_t kind, float x, float y)
         effects.push_back({x, y, 0.0f, vx, vy, 0.0f, 20, colourTable[kind]});
     }
 }
+
+void Game::AgeEffects()
+{
+    std::size_t kept = 0;
+    for (EffectParticle particle : effects) {
+        particle.x += particle.vx;
+        particle.y += particle.vy;
+        particle.z += particle.vz;
+        particle.vx *= 0.99f;
+        particle.vy *= 0.99f;
+        particle.vz *= 0.99f;
+        particle.vy -= 0.05f;
+        particle.life -= 1;
+        if (particle.life != 0)
+            effects[kept++] = particle;
+    }
+    effects.resize(kept);
+}

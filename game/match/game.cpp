@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "game/match/high_score.h"
 #include "game/match/rule_draws.h"
 #include "game/platform/messages.h"
 #include "game/platform/sound.h"
@@ -60,10 +61,7 @@ void Game::Init(int arg)
     score = 0;
     highScore = 0;
     if (std::FILE* file = std::fopen("score.dat", "r")) {
-        // Read wide so that an unsigned score above 2^31 - 1 comes back whole.
-        long long stored = 0;
-        if (std::fscanf(file, "%lld", &stored) == 1)
-            highScore = static_cast<std::uint32_t>(stored);
+        highScore = ReadHighScore(file);
         std::fclose(file);
     }
 

@@ -87,6 +87,10 @@ public:
 
     // Effects
     void SpawnEffect(std::int64_t kind, float x, float y);
+    // Moves and ages every bubble once; a bubble is gone after its twentieth
+    // age. Draw does it after drawing them; a run without pictures must call
+    // it once per update instead, or the bubbles pile up.
+    void AgeEffects();
 
     // Rendering
     // The whole picture of Draw without presenting it, so that a screen can

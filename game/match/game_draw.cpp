@@ -97,29 +97,16 @@ void DrawCentreLine(const Game& game)
     DrawLine(HALF_WHITE, 0, -length, 1, 0, length, 1);
 }
 
-// Moves, draws and ages every bubble once; a bubble is gone after its
-// twentieth picture.
+// Draws every bubble where it is, then ages them all once.
 void DrawEffects(Game& game)
 {
     SpriteBegin();
-    std::size_t kept = 0;
-    for (EffectParticle particle : game.effects) {
+    for (const EffectParticle& particle : game.effects) {
         const RECT dest = BoxAround(WorldToScreen(particle.x, particle.y), static_cast<float>(particle.life) / 2.0f);
-        particle.x += particle.vx;
-        particle.y += particle.vy;
-        particle.z += particle.vz;
-        particle.vx *= 0.99f;
-        particle.vy *= 0.99f;
-        particle.vz *= 0.99f;
-        particle.vy -= 0.05f;
         DrawSprite(game.bubbleTexture, particle.colour, dest, {0, 0, 32, 32});
-        particle.life -= 1;
-        if (particle.life != 0) {
-            game.effects[kept++] = particle;
-        }
     }
-    game.effects.resize(kept);
     SpriteEnd();
+    game.AgeEffects();
 }
 
 void DrawPlayerLabels(const Game& game)

@@ -138,7 +138,9 @@ void Game::DropPiece(int player)
         return;
     lastDropFrame[player] = frame;
 
-    if (b2Body* piece = held[player]) {
+    // A held piece already out of play is destroyed with the doomed blocks:
+    // it is not turned into a block, erased or destroyed here.
+    if (b2Body* piece = held[player]; piece && std::find(blocks.begin(), blocks.end(), piece) != blocks.end()) {
         const b2Vec2 position = piece->GetPosition();
         CreateBlock(KindOf(piece), 2.0f, 1.0f, piece->GetAngle(), position.x, position.y);
         blocks.erase(std::find(blocks.begin(), blocks.end(), piece));

@@ -118,8 +118,13 @@ void Game::MeasureFill()
 
 void Game::RunEndSequence()
 {
-    if (gameOverFrame == 0)
+    if (gameOverFrame == 0) {
         gameOverFrame = frame;
+        // Saved the moment the loss is found: leaving during the end animation
+        // must not lose a new best. The shown best changes only with the result.
+        if (writesHighScore && mode == SinglePlayer && fill[0] >= LOSING_FILL && highScore < score)
+            WriteHighScore();
+    }
     // The field keeps moving for 30 frames first.
     if (frame - gameOverFrame < 30)
         return;
@@ -167,6 +172,7 @@ void Game::RunEndSequence()
                 frame = 299;
             }
         } else if (resultShown && highScore < score) {
+            // Again: a chain may have settled while the field still moved.
             if (writesHighScore)
                 WriteHighScore();
             highScore = score;

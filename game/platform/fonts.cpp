@@ -5,7 +5,6 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -39,11 +38,16 @@ namespace {
 
 constexpr int DT_VCENTER = 4;
 // Strings not drawn in the last this many DrawText calls are let go once the
-// cache holds more than this many, so changing numbers do not pile up.
-constexpr std::size_t CACHE_LIMIT = 256;
+// cache holds more than this many, so changing numbers do not pile up. Small:
+// a frame draws fewer strings than this, so nothing drawn every frame is let
+// go, and the cache is full early in a match instead of growing for an hour.
+constexpr std::size_t CACHE_LIMIT = 32;
 // The cell of a font whose height is 0: the size of the small text, the
 // smallest the game's own settings use, and about a desktop's usual text.
 constexpr int DEFAULT_CELL_HEIGHT = 16;
+// The tallest cell or em a font may have: no text taller than the 600-pixel
+// picture is of use, and far taller faces take seconds to rasterise a string.
+constexpr int MAX_FONT_PIXELS = 600;
 
 std::uint64_t g_textUses = 0;
 bool g_ttfStarted = false;
@@ -89,7 +93,8 @@ TTF_Font* OpenCell(const FaceFile& file, int cellHeight)
     if (!face) {
         return nullptr;
     }
-    int size = cellHeight * cellHeight / std::max(1, TTF_FontHeight(face));
+    // Wide: the square of a cell height overflows an int long before the clamp would matter.
+    int size = static_cast<int>(std::int64_t{cellHeight} * cellHeight / std::max(1, TTF_FontHeight(face)));
     TTF_SetFontSize(face, size);
     while (size > 1 && TTF_FontHeight(face) > cellHeight) {
         TTF_SetFontSize(face, --size);
@@ -112,21 +117,24 @@ void FreeFont(Font*& font)
 
 // A height from the settings: above 0 the cell height, below 0 minus the em
 // height, 0 the default cell. SDL_ttf's size at its 72 dpi is the em in
-// pixels; with an em height the face's own cell is the line advance.
+// pixels; with an em height the face's own cell is the line advance. Either
+// is held to 1..MAX_FONT_PIXELS.
 void MakeFont(Font*& slot, const FaceFile& file, int height)
 {
     FreeFont(slot);
     if (file.path.empty()) {
         return;
     }
-    const int requested = height == 0 ? DEFAULT_CELL_HEIGHT : height;
-    const int em = requested == INT_MIN ? INT_MAX : -requested;
-    TTF_Font* face = requested > 0 ? OpenCell(file, requested) : TTF_OpenFontIndex(file.path.c_str(), em, file.index);
+    const std::int64_t wide = height;
+    const int pixels = height == 0 ? DEFAULT_CELL_HEIGHT : static_cast<int>(std::min<std::int64_t>(
+                                                                  wide < 0 ? -wide : wide, MAX_FONT_PIXELS));
+    TTF_Font* face =
+        height >= 0 ? OpenCell(file, pixels) : TTF_OpenFontIndex(file.path.c_str(), pixels, file.index);
     if (!face) {
         std::fprintf(stderr, "TOVRENIX: no font of height %d (%s)\n", height, TTF_GetError());
         return;
     }
-    slot = new Font{face, requested > 0 ? requested : TTF_FontHeight(face), {}};
+    slot = new Font{face, height >= 0 ? pixels : TTF_FontHeight(face), {}};
 }
 
 // The rendered string, rasterised on its first use; null for an empty string

@@ -16,8 +16,8 @@ constexpr int DT_CENTER_VCENTER = 5;
 
 // Creates the fonts, middle first, then small, then large; only while
 // g_graphicsReady. A height above 0 is the cell height (ascent plus descent),
-// below 0 minus the em height, 0 a default cell of 16. A font that cannot be
-// made stays null.
+// below 0 minus the em height, 0 a default cell of 16; either held to at most
+// 600 pixels. A font that cannot be made stays null.
 void CreateFonts();
 // Frees the three fonts and their rendered strings; ReleaseGraphics calls it.
 void ReleaseFonts();

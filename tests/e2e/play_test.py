@@ -217,6 +217,26 @@ class PlayTest(unittest.TestCase):
         self.assertEqual(game.wait_for_exit(2.0), 0)
         self.assertLess(time.time() - started, 2.0)
 
+    def test_oversized_font_heights_neither_stall_nor_hide_the_text(self):
+        workdir = self.workdir()
+        keys = "KEY_LEFT={}\nKEY_RIGHT={}\nKEY_UP={}\nKEY_DOWN={}\nKEY_NEXT={}\n"
+        buttons = "JOY_LEFT=0\nJOY_RIGHT=1\nJOY_UP=2\nJOY_DOWN=3\nJOY_NEXT=4\nUSE_AXIS=1\n"
+        with open(os.path.join(workdir, "config.ini"), "w") as config:
+            config.write("[VIEW_MODE]\nWINDOWED=1\nBOID_LINE=1\nEFFECT_NUM=8\nFONT_NAME=Small Fonts\n"
+                         "SMALL_FONT=8000\nMIDDLE_FONT=32\nLARGE_FONT=50000\n"
+                         "[KEYCONFIG_P1]\nCONTROLER_MODE=KEYBOARD\n" + keys.format(65, 68, 87, 83, 32) + buttons +
+                         "[KEYCONFIG_P2]\nCONTROLER_MODE=KEYBOARD\n" + keys.format(37, 39, 38, 40, 13) + buttons +
+                         "[PHYSICS]\nITERATIONS=10")
+        game = Game(self.display, workdir, "big-fonts")
+        game.wait_for("title", title_settled, 15)
+        game.key("space")  # two players
+        # Once the camera has come round, the fill of each half is written over it.
+        game.wait_for("fill-figures", lambda p: p.bright((100, 0, 300, 60)) > 20, 30)
+        started = time.time()
+        game.key("Escape")
+        self.assertEqual(game.wait_for_exit(2.0), 0)
+        self.assertLess(time.time() - started, 2.0)
+
     def test_exit_item_ends_the_program(self):
         game = Game(self.display, self.workdir(), "exit")
         game.wait_for("title", title_settled, 15)

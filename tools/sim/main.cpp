@@ -122,9 +122,9 @@ void PrintLine(const Game& game, std::uint32_t seed, long updates, long matches,
 {
     std::printf("{\"mode\":%d,\"seed\":%u,\"updates\":%ld,\"frame\":%u,\"blocks\":%zu,\"fill\":[%.3f,%.3f],"
                 "\"score\":%u,\"level\":%d,\"gameOverFrame\":%u,\"resultShown\":%s,\"matches\":%ld,"
-                "\"hash\":\"%016llx\",\"us_per_update\":%.2f}\n",
+                "\"effects\":%zu,\"hash\":\"%016llx\",\"us_per_update\":%.2f}\n",
                 game.mode, seed, updates, game.frame, game.blocks.size(), game.fill[0], game.fill[1], game.score,
-                game.level, game.gameOverFrame, game.resultShown ? "true" : "false", matches,
+                game.level, game.gameOverFrame, game.resultShown ? "true" : "false", matches, game.effects.size(),
                 static_cast<unsigned long long>(HashBodies(*game.world)),
                 updates > 0 ? seconds * 1e6 / static_cast<double>(updates) : 0.0);
 }
@@ -189,6 +189,8 @@ int RunMatch(const Options& options, bool drawing)
         counter.After(game);
         if (drawing)
             allSaved = DrawAndShoot(game, i + 1, options.shots) && allSaved;
+        else
+            game.AgeEffects();  // as the picture would
     }
     PrintLine(game, options.seed, options.updates, counter.matches, std::chrono::duration<double>(updating).count());
     if (recording) {
@@ -225,6 +227,8 @@ int RunReplay(const Options& options, bool drawing)
         counter.After(game);
         if (drawing)
             allSaved = DrawAndShoot(game, player.UpdatesDone(), options.shots) && allSaved;
+        else
+            game.AgeEffects();
     }
     PrintLine(game, replay->start.randomState, player.UpdatesDone(), counter.matches,
               std::chrono::duration<double>(updating).count());

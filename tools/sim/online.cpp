@@ -136,6 +136,7 @@ int RunOnline(const Options& options)
         FillNetFrameInput(record, peer.MatchStart(), steps.Frame(), steps.InputOf(0), steps.InputOf(1));
         FeedFrameInput(record, &game);
         game.Update();
+        game.AgeEffects();  // as the picture would
         if (steps.Advance() && connected)
             peer.SendHash(HashBodies(*game.world));
     }

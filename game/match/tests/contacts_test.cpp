@@ -1,5 +1,7 @@
 #include <cmath>
+#include <vector>
 
+#include "game/match/rule_draws.h"
 #include "game/match/tests/match_fixture.h"
 
 namespace {
@@ -197,6 +199,124 @@ TEST_F(ContactTest, TimedBombExplodesWhenItsFuseRunsOut)
     ASSERT_EQ(g.effects.size(), 8u);
     EXPECT_EQ(g.effects[0].colour, 0x80FFFFFFu);
     g.DestroyDoomed();
+    EXPECT_TRUE(g.bombs.empty());
+}
+
+// Garbage next to garbage in the list: each one the blast takes out moves the
+// next into its place, and that one must still be blasted.
+TEST_F(ContactTest, BlastEveryBlockSkipsNoneOfAdjacentGreys)
+{
+    Game& g = Start(TwoPlayers);
+    b2Body* before = Block(1, -16.0f, 0.0f);
+    const std::vector<b2Body*> greys = {Block(Grey, -12.0f, 0.0f), Block(Grey, -8.0f, 0.0f),
+                                        Block(Grey, -10.0f, 3.0f)};
+    b2Body* after = Block(2, -10.0f, -4.0f);
+    g.BlastEveryBlock(-10.0f, 0.0f, 20000.0f, 8.0f, 1);
+    EXPECT_EQ(g.blocks, (std::vector<b2Body*>{before, after}));
+    EXPECT_EQ(g.doomed, greys);
+    EXPECT_EQ(g.clearedCount[0], 3);
+    EXPECT_LT(before->GetLinearVelocity().x, 0.0f);
+    EXPECT_LT(after->GetLinearVelocity().y, 0.0f);
+}
+
+// The contact point picks the side of paint, hit counts and blasts; each
+// cleared block counts on the side it lies on. Calls HandleContact directly
+// with the point where the world would report it.
+TEST_F(ContactTest, HandleContactSideRules)
+{
+    struct Case {
+        const char* name;
+        float x1, x2;      // the two blocks, colour 2, the first moving
+        bool firstHeld;    // the first is player 0's held piece
+        float pointX;      // the contact point
+        std::int32_t cleared[2];
+        std::int32_t hits0;
+        bool leftGreyPainted, rightGreyPainted;  // the first is a paint special
+    };
+    const Case cases[] = {
+        {"pair across the divider", -1.0f, 1.0f, false, 0.3f, {1, 1}, 0, false, true},
+        {"point exactly on the divider", -1.0f, 1.0f, false, 0.0f, {1, 1}, 0, true, false},
+        {"held piece hitting on the other side", 2.0f, 4.0f, true, 3.0f, {0, 2}, 0, false, true},
+        {"held piece hitting on the divider", -1.0f, 1.0f, true, 0.0f, {1, 1}, 1, true, false},
+        {"held piece on its own side", -4.0f, -2.0f, true, -3.0f, {2, 0}, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game& g = Start(TwoPlayers);
+        g.frame = 600;
+        b2Body* leftGrey = Block(Grey, -15.0f, -9.0f);
+        b2Body* rightGrey = Block(Grey, 15.0f, -9.0f);
+        b2Body* first = Block(PaintSpecial + 2, c.x1, 20.0f, b2Vec2(40.0f, 0.0f));
+        b2Body* second = Block(2, c.x2, 20.0f);
+        if (c.firstHeld)
+            g.held[0] = first;
+        ContactPoint point;
+        point.shape1 = first->GetFixtureList();
+        point.shape2 = second->GetFixtureList();
+        point.position.Set(c.pointX, 20.0f);
+        Game::HandleContact(&point);
+        EXPECT_EQ(g.clearedCount[0], c.cleared[0]);
+        EXPECT_EQ(g.clearedCount[1], c.cleared[1]);
+        EXPECT_EQ(g.hitCount[0], c.hits0);
+        EXPECT_EQ(g.hitCount[1], 0);
+        EXPECT_EQ(KindOf(leftGrey) == 2, c.leftGreyPainted);
+        EXPECT_EQ(KindOf(rightGrey) == 2, c.rightGreyPainted);
+    }
+}
+
+// A seed whose first two draws make a special block of the given type
+// (0 paint, 1 colour blast, 2 bomb, 3 the rare colourless block).
+std::uint32_t SeedForSpecial(int type)
+{
+    for (std::uint32_t seed = 1;; ++seed) {
+        SeedRandom(seed);
+        if (!(GameRand() / 32767.0f < 0.0016666667f))
+            continue;
+        if (static_cast<int>(GameRand() / 32767.0f * 3.0f) == type)
+            return seed;
+    }
+}
+
+TEST_F(ContactTest, SpawnSpecialBlockOutcomes)
+{
+    struct Case {
+        int type;
+        std::int64_t flag;
+        bool coloured;
+        bool bomb;
+    };
+    const Case cases[] = {
+        {0, PaintSpecial, true, false},
+        {1, ColourBlastSpecial, true, false},
+        {2, TimedBomb, false, true},
+        {3, 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        Game& g = Start(TwoPlayers);
+        const std::uint32_t seed = SeedForSpecial(c.type);
+        SeedRandom(seed);
+        GameRand();
+        GameRand();
+        const std::int64_t colour = c.coloured ? DrawKind() : 0;
+        SeedRandom(seed);
+        g.SpawnSpecialBlock();
+        ASSERT_EQ(g.blocks.size(), 1u);
+        b2Body* block = g.blocks[0];
+        EXPECT_EQ(KindOf(block), c.flag + colour);
+        EXPECT_EQ(block->GetPosition(), b2Vec2(0.0f, 28.0f));
+        ASSERT_EQ(g.bombs.size(), c.bomb ? 1u : 0u);
+        if (c.bomb) {
+            EXPECT_EQ(g.bombs[0].body, block);
+            EXPECT_EQ(g.bombs[0].fuse, 1140);
+        }
+    }
+
+    Game& g = Start(TwoPlayers);
+    g.specialsEnabled = false;
+    SeedRandom(SeedForSpecial(2));
+    g.SpawnSpecialBlock();
+    EXPECT_TRUE(g.blocks.empty());
     EXPECT_TRUE(g.bombs.empty());
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "game/match/tests/draw_fixture.h"
@@ -25,6 +26,136 @@ TEST_F(DrawTest, ResultAndPauseScreensHalveThePicture)
         c.open(g);
         g.Draw();
         EXPECT_NEAR(PixelAtWorld(-12.0f, 21.0f).r, 64, 1) << c.what;
+    }
+}
+
+bool IsRed(Rgb p) { return p.r >= 200 && p.g < 60 && p.b < 60; }
+bool IsBlue(Rgb p) { return p.b >= 200 && p.r < 60 && p.g < 60; }
+// Menu text, whole or half white; what the darkening covers is dimmer.
+bool IsMenuInk(Rgb p) { return std::min({p.r, p.g, p.b}) >= 100; }
+bool IsWhite(Rgb p) { return std::min({p.r, p.g, p.b}) >= 250; }
+
+// The bounds of the pixels in the area that pass the test.
+template <class Test>
+RECT InkWhere(RECT area, Test test)
+{
+    RECT ink{area.right, area.bottom, area.left, area.top};
+    for (int y = area.top; y < area.bottom; ++y) {
+        for (int x = area.left; x < area.right; ++x) {
+            if (test(PixelAt(x, y))) {
+                ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1),
+                       std::max(ink.bottom, y + 1)};
+            }
+        }
+    }
+    return ink.left < ink.right ? ink : RECT{0, 0, 0, 0};
+}
+
+// Where one string drawn alone in the colour passes the test, on a picture
+// cleared before and after.
+template <class Test>
+RECT InkOfText(Font* font, const char* text, RECT rect, int format, D3DCOLOR colour, Test test)
+{
+    ClearScene(0);
+    BeginScene();
+    DrawText(font, text, rect, format, colour);
+    EndScene();
+    const RECT ink = InkWhere(rect, test);
+    ClearScene(0);
+    return ink;
+}
+
+bool SameRect(RECT a, RECT b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+TEST_F(DrawTest, ResultSaysWinOnTheWinnersHalfAndLoseOnEachLosers)
+{
+    constexpr RECT HALF[2] = {{0, 5, 400, 600}, {400, 5, 800, 600}};
+    const struct {
+        float fill[2];
+        bool won[2];
+    } cases[] = {
+        {{85.0f, 10.0f}, {false, true}},
+        {{10.0f, 90.0f}, {true, false}},
+        {{85.0f, 90.0f}, {false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.fill[0] << " / " << c.fill[1]);
+        Game& g = Bare();
+        RECT expected[2];
+        for (int s = 0; s < 2; ++s)
+            expected[s] = c.won[s] ? InkOfText(g_fontLarge, "WIN!!", HALF[s], DT_CENTER_VCENTER, 0xFFFF0000, IsRed)
+                                   : InkOfText(g_fontLarge, "LOSE...", HALF[s], DT_CENTER_VCENTER, 0xFF0000FF, IsBlue);
+        g.fill[0] = c.fill[0];
+        g.fill[1] = c.fill[1];
+        g.gameOverFrame = 380;
+        g.resultShown = true;
+        g.Draw();
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_TRUE(SameRect(InkWhere(HALF[s], c.won[s] ? IsRed : IsBlue), expected[s])) << "half " << s;
+            EXPECT_EQ(InkWhere(HALF[s], c.won[s] ? IsBlue : IsRed).right, 0) << "half " << s;
+        }
+    }
+}
+
+TEST_F(DrawTest, ResultMenuHasRetryAboveReturnAndTheChoiceInWhite)
+{
+    // Two lines of 30 pixels ending at y = 435, the first item lowest.
+    constexpr RECT RETURN_LINE{0, 405, 800, 435};
+    constexpr RECT RETRY_LINE{0, 375, 800, 405};
+    for (const std::int32_t chosen : {Retry, ReturnToMainMenu}) {
+        SCOPED_TRACE(chosen);
+        Game& g = Bare();
+        const D3DCOLOR retryColour = chosen == Retry ? 0xFFFFFFFF : 0x80FFFFFF;
+        const D3DCOLOR leaveColour = chosen == Retry ? 0x80FFFFFF : 0xFFFFFFFF;
+        const RECT retry = InkOfText(g_fontMiddle, "RETRY", RETRY_LINE, DT_CENTER_VCENTER, retryColour, IsMenuInk);
+        const RECT leave =
+            InkOfText(g_fontMiddle, "RETURN TO MAIN MENU", RETURN_LINE, DT_CENTER_VCENTER, leaveColour, IsMenuInk);
+        const RECT white = chosen == Retry
+                               ? InkOfText(g_fontMiddle, "RETRY", RETRY_LINE, DT_CENTER_VCENTER, 0xFFFFFFFF, IsWhite)
+                               : InkOfText(g_fontMiddle, "RETURN TO MAIN MENU", RETURN_LINE, DT_CENTER_VCENTER,
+                                           0xFFFFFFFF, IsWhite);
+        g.fill[0] = 85.0f;
+        g.gameOverFrame = 380;
+        g.resultShown = true;
+        g.menuItem = chosen;
+        g.Draw();
+        EXPECT_TRUE(SameRect(InkWhere(RETRY_LINE, IsMenuInk), retry));
+        EXPECT_TRUE(SameRect(InkWhere(RETURN_LINE, IsMenuInk), leave));
+        EXPECT_TRUE(SameRect(InkWhere(chosen == Retry ? RETRY_LINE : RETURN_LINE, IsWhite), white));
+        EXPECT_EQ(InkWhere(chosen == Retry ? RETURN_LINE : RETRY_LINE, IsWhite).right, 0);
+    }
+}
+
+TEST_F(DrawTest, GameOverOnlyOnASurvivalLoss)
+{
+    constexpr RECT WHOLE{0, 0, 800, 600};
+    const struct {
+        const char* name;
+        float fill[2];
+        bool gameOver;
+    } cases[] = {
+        {"loss", {85.0f, 10.0f}, true},
+        {"level clear", {10.0f, 85.0f}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game& g = Bare(SinglePlayer);
+        g.frame = 430;  // past the level's blinking title
+        const RECT text = InkOfText(g_fontLarge, "GAME OVER...", WHOLE, DT_CENTER_VCENTER, 0xFFFFFFFF, IsWhite);
+        g.fill[0] = c.fill[0];
+        g.fill[1] = c.fill[1];
+        g.gameOverFrame = 410;
+        g.resultShown = true;
+        g.Draw();
+        const RECT white = InkWhere(text, IsWhite);
+        if (c.gameOver) {
+            EXPECT_TRUE(SameRect(white, text));
+        } else {
+            EXPECT_EQ(white.right, 0);
+        }
     }
 }
 

@@ -74,6 +74,98 @@ TEST_F(MatchFlowTest, SpeedTwoStillMeetsEveryMarkOfTheTimeLine)
     EXPECT_GT(g.floorBody->GetPosition().y, -20.0f);
 }
 
+// The marks of the time line, each met on its frame and not one before.
+TEST_F(MatchFlowTest, AutomaticDropAt120FramesNot119)
+{
+    Game& g = Start(TwoPlayers);
+    Updates(300);
+    ASSERT_EQ(g.lastDropFrame[0], 300u);
+    ASSERT_EQ(g.blocks.size(), 2u);
+    Updates(119);
+    EXPECT_EQ(g.lastDropFrame[0], 300u);
+    EXPECT_EQ(g.lastDropFrame[1], 300u);
+    EXPECT_EQ(g.blocks.size(), 2u);
+    Updates(1);
+    EXPECT_EQ(g.lastDropFrame[0], 420u);
+    EXPECT_EQ(g.lastDropFrame[1], 420u);
+    EXPECT_EQ(g.blocks.size(), 4u);
+}
+
+TEST_F(MatchFlowTest, ChainSettlesAfter60QuietFramesNot59)
+{
+    Game& g = Start(TwoPlayers);
+    g.frame = 1000;
+    g.lastDropFrame[0] = g.lastDropFrame[1] = 1000;
+    g.clearedCount[0] = 3;
+    g.clearedKinds[0] = 1u << 1;
+    g.lastClearFrame[0] = 1000;
+    Updates(59);
+    EXPECT_EQ(g.clearedCount[0], 3);
+    EXPECT_EQ(g.score, 0u);
+    Updates(1);
+    EXPECT_EQ(g.clearedCount[0], 0);
+    EXPECT_EQ(g.score, 180u);
+    EXPECT_EQ(g.lastChain[0], 3);
+}
+
+TEST_F(MatchFlowTest, SurvivalGarbageEvery300FramesFrom600)
+{
+    Game& g = Start(SinglePlayer);
+    const auto greyAfter = [&](std::uint32_t from, int updates) {
+        g.frame = from;
+        g.lastDropFrame[0] = from;
+        Updates(updates);
+        return CountKind(Grey);
+    };
+    EXPECT_EQ(greyAfter(598, 1), 0);  // frame 599
+    EXPECT_EQ(greyAfter(599, 1), 8);  // frame 600
+    EXPECT_EQ(greyAfter(898, 1), 8);  // frame 899
+    EXPECT_EQ(greyAfter(899, 1), 16);  // frame 900
+}
+
+// DropPiece settles the dropping player's chain, then the attacks cancel,
+// then what the opponent still owes falls on the dropping player's half.
+TEST_F(MatchFlowTest, DropSettlesThenCancelsThenDelivers)
+{
+    struct Case {
+        const char* name;
+        std::int32_t chain[3];  // cleared, hits, kinds of player 0's running chain
+        std::int32_t owed;      // player 1's banked attack
+        std::int32_t ownAfter;
+        int smallGrey;
+        int bigGrey;
+    };
+    const Case cases[] = {
+        {"own 5 against 3", {4, 2, 1 << 2}, 3, 2, 0, 0},
+        {"own 0 against 3", {0, 0, 0}, 3, 0, 3, 0},
+        {"own 2 against 40", {3, 2, 1}, 40, 0, 0, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Game& g = Start(TwoPlayers);
+        g.frame = 1000;
+        g.DropPiece(0);
+        g.frame = 1100;
+        g.clearedCount[0] = c.chain[0];
+        g.hitCount[0] = c.chain[1];
+        g.clearedKinds[0] = static_cast<std::uint32_t>(c.chain[2]);
+        g.attack[1] = c.owed;
+        g.DropPiece(0);
+        EXPECT_EQ(g.attack[0], c.ownAfter);
+        EXPECT_EQ(g.attack[1], 0);
+        int small = 0;
+        int big = 0;
+        for (const b2Body* body : g.blocks) {
+            if (KindOf(body) == Grey) {
+                (IsBigBlock(body) ? big : small) += 1;
+                EXPECT_LT(body->GetPosition().x, 0.0f);
+            }
+        }
+        EXPECT_EQ(small, c.smallGrey);
+        EXPECT_EQ(big, c.bigGrey);
+    }
+}
+
 TEST_F(MatchFlowTest, SkipAheadEndsTheIntroOrTheQuitWait)
 {
     Game& g = Start(TwoPlayers, {'4'});

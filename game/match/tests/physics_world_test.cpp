@@ -60,6 +60,26 @@ TEST_F(PhysicsWorldTest, DropPieceWithoutHeldPieceAlwaysCreatesOne)
     EXPECT_FLOAT_EQ(g.held[1]->GetMass(), 0.4f);
 }
 
+// A held piece already doomed (cleared in this frame's step) is left to
+// DestroyDoomed: nothing else leaves the list and nothing is destroyed twice.
+TEST_F(PhysicsWorldTest, DropPieceLeavesADoomedHeldPieceToDestroyDoomed)
+{
+    Game& g = Start(TwoPlayers);
+    g.frame = 500;
+    g.DropPiece(0);
+    b2Body* others[2] = {Block(1, -5.0f, 0.0f), Block(2, 5.0f, 0.0f)};
+    g.TakeOutOfPlay(g.held[0]);
+    b2Body* doomedPiece = g.held[0];
+    g.frame = 540;
+    g.DropPiece(0);
+    ASSERT_NE(g.held[0], doomedPiece);
+    EXPECT_EQ(g.blocks, (std::vector<b2Body*>{others[0], others[1], g.held[0]}));
+    EXPECT_EQ(g.doomed, std::vector<b2Body*>{doomedPiece});
+    g.DestroyDoomed();
+    EXPECT_NE(g.held[0], nullptr);
+    EXPECT_EQ(BodyCount(*g.world), 3 + 3);
+}
+
 TEST_F(PhysicsWorldTest, PlacedPieceKeepsKindPoseAndBecomesHeavy)
 {
     Game& g = Start(TwoPlayers);
@@ -156,10 +176,30 @@ TEST_F(PhysicsWorldTest, ResetMatchLeavesOnlyTheFixedBodies)
     Block(Grey, 5.0f, 5.0f);
     g.TakeOutOfPlay(Block(1, -5.0f, 5.0f));
     ASSERT_GT(BodyCount(*g.world), 3);
+    g.bombs.push_back({100, Block(TimedBomb, 0.0f, 20.0f)});
+    g.splitPoints[0].push_back(b2Vec2(-5.0f, 0.0f));
+    g.splitPoints[1].push_back(b2Vec2(5.0f, 0.0f));
+    for (int side = 0; side < 2; ++side) {
+        g.attack[side] = 4 + side;
+        g.hitCount[side] = 2 + side;
+        g.clearedKinds[side] = 6u << side;
+        g.lastChain[side] = 3 + side;
+    }
+    g.resultShown = true;
     g.score = 77;
     g.level = 3;
     g.ResetMatch();
     g.ResetMatch();
+    EXPECT_TRUE(g.bombs.empty());
+    for (int side = 0; side < 2; ++side) {
+        SCOPED_TRACE(side);
+        EXPECT_TRUE(g.splitPoints[side].empty());
+        EXPECT_EQ(g.attack[side], 0);
+        EXPECT_EQ(g.hitCount[side], 0);
+        EXPECT_EQ(g.clearedKinds[side], 0u);
+        EXPECT_EQ(g.lastChain[side], 0);
+    }
+    EXPECT_FALSE(g.resultShown);
     EXPECT_EQ(BodyCount(*g.world), 3);
     EXPECT_TRUE(g.blocks.empty());
     EXPECT_TRUE(g.doomed.empty());

@@ -1,4 +1,8 @@
+#include <SDL.h>
+
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
@@ -91,6 +95,13 @@ TEST_F(PlayerControlTest, MouseSteersTowardsTheCursor)
     g.PlayerControl();
     EXPECT_EQ(piece->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
 
+    // The scale of the picture: from (392, 268) to the corner (792, 568) is
+    // 4 wide to 3 down on the world plane.
+    SetCursorClientPos(792, 568);
+    g.PlayerControl();
+    EXPECT_NEAR(piece->GetLinearVelocity().x, 32.0f, 1e-3f);
+    EXPECT_NEAR(piece->GetLinearVelocity().y, -24.0f, 1e-3f);
+
     piece->SetTransform(b2Vec2(-10.0f, 10.0f), 0.0f);
     SetKeyState(VK_LBUTTON, false);
     g.PlayerControl();
@@ -101,6 +112,69 @@ TEST_F(PlayerControlTest, MouseSteersTowardsTheCursor)
     SetKeyState(VK_RBUTTON, true);
     g.PlayerControl();
     EXPECT_EQ(g.blocks.size(), before + 1);
+}
+
+// Player 1 on a virtual joystick, his actions on buttons and hat directions,
+// read through the real poll as a frame of the match does.
+TEST_F(PlayerControlTest, JoystickButtonsAndHatsSteerAndDrop)
+{
+    const float diagonal = 40.0f / std::sqrt(2.0f);
+    constexpr int HAT_UP = POV_BUTTON_BASE;
+    constexpr int HAT_RIGHT = POV_BUTTON_BASE + 1;
+    struct Case {
+        const char* name;
+        int button;  // -1: none
+        Uint8 hat;
+        b2Vec2 velocity;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"LEFT on button 0", 0, SDL_HAT_CENTERED, b2Vec2(-40.0f, 0.0f), false},
+        {"RIGHT on the hat", -1, SDL_HAT_RIGHT, b2Vec2(40.0f, 0.0f), false},
+        {"RIGHT and UP on the hat's diagonal", -1, SDL_HAT_RIGHTUP, b2Vec2(diagonal, diagonal), false},
+        {"DOWN on button 3 with the hat up", 3, SDL_HAT_UP, b2Vec2(0.0f, 0.0f), false},
+        {"NEXT on button 4 stops the piece", 4, SDL_HAT_RIGHT, b2Vec2(0.0f, 0.0f), true},
+        {"nothing", -1, SDL_HAT_CENTERED, b2Vec2(0.0f, 0.0f), false},
+    };
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_NumJoysticks(), 0) << "a real joystick is attached";
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 8, 1);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* pad = SDL_JoystickOpen(index);
+    ASSERT_NE(pad, nullptr) << SDL_GetError();
+
+    g_settings.controlerMode[0] = Joystick1;
+    const std::int32_t buttons[ACTION_COUNT] = {0, HAT_RIGHT, HAT_UP, 3, 4};
+    std::copy(std::begin(buttons), std::end(buttons), g_settings.joyButton[0]);
+    Game& g = Playing();
+    static Game* receiver = nullptr;
+    receiver = &g;
+    WindowHandle window{[](HWND w, UINT m, WPARAM wp, LPARAM lp) { return receiver->HandleMessage(w, m, wp, lp); },
+                        nullptr};
+    ASSERT_TRUE(InitInput(&window));
+    ASSERT_EQ(g_joystickCount, 1u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g.frame += 30;  // NEXT's drop is due
+        const std::size_t before = g.blocks.size();
+        if (c.button >= 0)
+            SDL_JoystickSetVirtualButton(pad, c.button, SDL_PRESSED);
+        SDL_JoystickSetVirtualHat(pad, 0, c.hat);
+        PollJoysticks();
+        PollJoysticks();
+        g.held[0]->SetLinearVelocity(b2Vec2(3.0f, 3.0f));
+        b2Body* piece = g.held[0];
+        g.PlayerControl();
+        EXPECT_NEAR(piece->GetLinearVelocity().x, c.velocity.x, 1e-4f);
+        EXPECT_NEAR(piece->GetLinearVelocity().y, c.velocity.y, 1e-4f);
+        EXPECT_EQ(g.blocks.size(), before + (c.dropped ? 1u : 0u));
+        if (c.button >= 0)
+            SDL_JoystickSetVirtualButton(pad, c.button, SDL_RELEASED);
+    }
+    ReleaseInput();
+    SDL_JoystickClose(pad);
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 TEST_F(PlayerControlTest, StickSteersOutsideItsDeadZone)

@@ -201,6 +201,7 @@ TEST_F(ScoreTest, SurvivalLevelClearCarriesTheScore)
     EXPECT_TRUE(g.blocks.empty());
     EXPECT_FALSE(g.resultShown);
     EXPECT_EQ(g.frame, 299u);
+    EXPECT_FALSE(std::filesystem::exists("score.dat"));
     Updates(1);
     EXPECT_EQ(g.frame, 300u);
     EXPECT_NE(g.held[0], nullptr);
@@ -229,14 +230,34 @@ TEST_F(ScoreTest, HighScoreWrittenOnlyWhenBeaten)
         g.frame = 1000;
         g.score = c.score;
         g.fill[0] = 90.0f;
-        Updates(31);
+        const std::string kept = c.written ? c.written : std::to_string(c.best);
+        // Written on the first frame that finds the loss, while the old best still shows.
+        Updates(1);
+        EXPECT_EQ(ReadFile("score.dat"), kept);
+        EXPECT_EQ(g.highScore, c.best);
+        Updates(30);
         ASSERT_TRUE(g.resultShown);
-        EXPECT_EQ(ReadFile("score.dat"), c.written ? c.written : std::to_string(c.best));
+        EXPECT_EQ(ReadFile("score.dat"), kept);
         EXPECT_EQ(g.highScore, std::max(c.score, c.best));
         EXPECT_FALSE(std::filesystem::exists("score.dat.tmp"));
         // The next game reads it back whole.
         EXPECT_EQ(Start(SinglePlayer).highScore, std::max(c.score, c.best));
     }
+}
+
+TEST_F(ScoreTest, HighScoreWrittenAgainWhenAChainSettlesDuringTheEnd)
+{
+    Game& g = Start(SinglePlayer);
+    g.frame = 1000;
+    g.score = 100;
+    g.fill[0] = 90.0f;
+    Updates(1);
+    EXPECT_EQ(ReadFile("score.dat"), "100");
+    g.score = 250;
+    Updates(30);
+    ASSERT_TRUE(g.resultShown);
+    EXPECT_EQ(ReadFile("score.dat"), "250");
+    EXPECT_EQ(g.highScore, 250u);
 }
 
 TEST_F(ScoreTest, HighScoreStillTakenWhenTheFileCannotBeWritten)

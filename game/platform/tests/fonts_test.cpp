@@ -3,6 +3,7 @@
 #include FT_FREETYPE_H
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 #include "common/settings/settings.h"
@@ -109,6 +110,35 @@ TEST_F(FontsTest, NegativeHeightsAreEmHeightsAndZeroIsADefaultCell)
         } else {
             EXPECT_LE(ink.bottom, cell) << c.height;
         }
+    }
+}
+
+TEST_F(FontsTest, HeightsBeyondThePictureAreHeldTo600Pixels)
+{
+    g_settings.middleFont = -600;
+    CreateFonts();
+    ASSERT_NE(g_fontMiddle, nullptr);
+    const int em600Cell = DrawText(g_fontMiddle, "H", {0, 0, 800, 600}, DT_LEFT, 0xFFFFFFFF);
+    const struct {
+        int height;
+        int cell;
+    } cases[] = {
+        {600, 600},
+        {8000, 600},
+        {46341, 600},  // its square overflows an int
+        {50000, 600},
+        {INT_MAX, 600},
+        {-8000, em600Cell},
+        {INT_MIN + 1, em600Cell},
+        {INT_MIN, em600Cell},
+    };
+    for (const auto& c : cases) {
+        g_settings.middleFont = c.height;
+        CreateFonts();
+        ASSERT_NE(g_fontMiddle, nullptr) << c.height;
+        ClearScene(0);
+        EXPECT_EQ(DrawText(g_fontMiddle, "H", {0, 0, 800, 600}, DT_LEFT, 0xFFFFFFFF), c.cell) << c.height;
+        EXPECT_GT(CountInk(), 0) << c.height;
     }
 }
 

@@ -1,0 +1,9 @@
+#include "game/match/high_score.h"
+
+std::uint32_t ReadHighScore(std::FILE* file)
+{
+    long long stored = 0;
+    if (std::fscanf(file, "%lld", &stored) != 1)
+        return 0;
+    return static_cast<std::uint32_t>(stored);
+}

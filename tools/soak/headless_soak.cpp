@@ -1,0 +1,67 @@
+// tovrenix-headless-soak: one hour of demo play (216 000 updates), drawn with
+// the software renderer after every update as the frame loop does. Prints the
+// resident memory at every tenth of the run and fails when the figure at the
+// end differs from the one at 10 % by more than 5 %.
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "game/match/game.h"
+#include "game/platform/clock.h"
+#include "game/platform/fonts.h"
+#include "game/platform/graphics.h"
+#include "game/platform/random.h"
+#include "tools/soak/resident_memory.h"
+
+namespace {
+
+constexpr long HOUR_OF_UPDATES = 60L * 60 * 60;
+constexpr double ALLOWED_GROWTH = 0.05;
+
+}  // namespace
+
+// Run from the folder holding the assets; an optional argument sets the updates.
+int main(int argc, char** argv)
+{
+    const long updates = argc > 1 ? std::atol(argv[1]) : HOUR_OF_UPDATES;
+    if (updates < 10) {
+        std::fprintf(stderr, "usage: tovrenix-headless-soak [UPDATES >= 10]\n");
+        return 2;
+    }
+    SeedRandom(1);
+    UseManualClock(0);
+    if (InitHeadlessGraphics() != 1) {
+        std::fprintf(stderr, "tovrenix-headless-soak: no software renderer (%s)\n", SDL_GetError());
+        return 1;
+    }
+    CreateFonts();
+    long atTenth = 0;
+    long atEnd = 0;
+    {
+        Game game;
+        game.Init(Demo);
+        const Uint64 start = SDL_GetPerformanceCounter();
+        for (long i = 1; i <= updates; ++i) {
+            game.Update();
+            AdvanceManualClock(1000.0 / 60.0);
+            game.Draw();
+            if (i % (updates / 10) == 0 || i == updates) {
+                const long rss = ResidentKiB();
+                const double seconds = static_cast<double>(SDL_GetPerformanceCounter() - start) /
+                                       static_cast<double>(SDL_GetPerformanceFrequency());
+                std::printf("update %ld rss_kib %ld effects %zu blocks %zu seconds %.1f\n", i, rss,
+                            game.effects.size(), game.blocks.size(), seconds);
+                std::fflush(stdout);
+                if (i == updates / 10)
+                    atTenth = rss;
+                atEnd = rss;
+            }
+        }
+    }
+    ReleaseGraphics();
+    const double growth = static_cast<double>(atEnd - atTenth) / static_cast<double>(atTenth);
+    std::printf("rss_at_10%% %ld rss_at_100%% %ld growth %.2f%%\n", atTenth, atEnd, growth * 100.0);
+    return atTenth > 0 && std::fabs(growth) <= ALLOWED_GROWTH ? 0 : 1;
+}
