@@ -9,6 +9,8 @@
 #include "game/net/net_peer.h"
 #include "game/net/net_record.h"
 #include "game/platform/clock.h"
+#include "game/replay/match_recorder.h"
+#include "game/replay/replay_file.h"
 #include "tools/sim/sim_options.h"
 
 namespace {
@@ -110,6 +112,9 @@ int RunOnline(const Options& options)
 
     Game game;
     BeginNetMatch(game, peer.MatchStart());
+    MatchRecorder recorder;
+    if (!options.record.empty())
+        recorder.Started(NetStartState(peer.MatchStart()), game);
     FrameInput record;
     Lockstep& steps = peer.Steps();
     const Session& net = peer.GetSession();
@@ -134,8 +139,10 @@ int RunOnline(const Options& options)
             continue;
         }
         FillNetFrameInput(record, peer.MatchStart(), steps.Frame(), steps.InputOf(0), steps.InputOf(1));
+        recorder.GivenFrame(record);
         FeedFrameInput(record, &game);
         game.Update();
+        recorder.EndFrame(game);
         if (steps.Advance() && connected)
             peer.SendHash(HashBodies(*game.world));
     }
@@ -167,5 +174,12 @@ int RunOnline(const Options& options)
                 static_cast<unsigned long long>(net.BytesReceived()), seconds,
                 steps.OutOfSync() ? "true" : "false");
     std::fflush(stdout);
+    // Whatever ended the match, what was played is kept: out of sync, it
+    // shows where.
+    std::string error;
+    if (recorder.Active() && !WriteReplayFile(options.record, recorder.Finish(game), &error)) {
+        std::fprintf(stderr, "tovrenix-sim: cannot write the replay %s\n", error.c_str());
+        return 1;
+    }
     return complete && !steps.OutOfSync() ? 0 : 1;
 }
