@@ -124,6 +124,7 @@ void OnlinePlay::PlayFrame()
         peer_->SendHash(HashBodies(*game_->world));
     if (steps.OutOfSync()) {
         std::fprintf(stderr, "tovrenix: the two machines' matches differ at frame %u\n", steps.Frame());
+        peer_->GetSession().LeaveOutOfSync();
         EndWith("OUT OF SYNC");
         return;
     }

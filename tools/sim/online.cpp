@@ -149,6 +149,8 @@ int RunOnline(const Options& options)
     StopFeeding();
     const auto played = Clock::now();
     const std::uint32_t end = steps.Frame();
+    if (steps.OutOfSync())
+        peer.GetSession().LeaveOutOfSync();
     const auto grace = played + FINISH_GRACE;
     while (net.State() == SessionState::Connected && Clock::now() < grace &&
            (steps.AcknowledgedByOther() < end || steps.KnownFromOther() < end)) {
@@ -157,7 +159,9 @@ int RunOnline(const Options& options)
     }
     const double seconds = std::chrono::duration<double>(played - begin).count();
     const bool complete = end == static_cast<std::uint32_t>(options.updates);
-    if (steps.OutOfSync())
+    // Either side may find it first; the other learns it as the session ends.
+    const bool outOfSync = steps.OutOfSync() || net.End() == SessionEnd::OutOfSync;
+    if (outOfSync)
         std::fprintf(stderr, "tovrenix-sim: OUT OF SYNC\n");
     else if (!complete)
         std::fprintf(stderr, "tovrenix-sim: %s\n", net.EndMessage().c_str());
@@ -172,7 +176,7 @@ int RunOnline(const Options& options)
                 static_cast<unsigned long long>(HashBodies(*game.world)), net.IsHost() ? 0 : 1, steps.InputDelay(),
                 peer.RoundTripMs(), stalled, static_cast<unsigned long long>(net.BytesSent()),
                 static_cast<unsigned long long>(net.BytesReceived()), seconds,
-                steps.OutOfSync() ? "true" : "false");
+                outOfSync ? "true" : "false");
     std::fflush(stdout);
     // Whatever ended the match, what was played is kept: out of sync, it
     // shows where.
@@ -181,5 +185,5 @@ int RunOnline(const Options& options)
         std::fprintf(stderr, "tovrenix-sim: cannot write the replay %s\n", error.c_str());
         return 1;
     }
-    return complete && !steps.OutOfSync() ? 0 : 1;
+    return complete && !outOfSync ? 0 : 1;
 }
