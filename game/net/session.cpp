@@ -19,7 +19,7 @@ constexpr std::size_t PACKET_BYTES_MAX = 1024;
 constexpr std::size_t WAITING_BYTES_MAX = 64 * 1024;
 
 // Carried by ENet's disconnect, so that the other side knows why.
-enum DisconnectReason : std::uint32_t { REASON_NONE = 0, REASON_LEFT = 1, REASON_BUSY = 2, REASON_VERSION = 3 };
+enum DisconnectReason : std::uint32_t { REASON_NONE = 0, REASON_LEFT = 1, REASON_BUSY = 2, REASON_VERSION = 3, REASON_OUT_OF_SYNC = 4 };
 
 bool StartEnet()
 {
@@ -150,6 +150,8 @@ std::string Session::EndMessage() const
         return "CONNECTION LOST";
     case SessionEnd::Left:
         return "YOU LEFT";
+    case SessionEnd::OutOfSync:
+        return "OUT OF SYNC";
     }
     return "";
 }
@@ -257,6 +259,9 @@ void Session::OnDisconnect(ENetPeer* peer, std::uint32_t reason)
     case REASON_VERSION:
         Finish(SessionEnd::Version);
         break;
+    case REASON_OUT_OF_SYNC:
+        Finish(SessionEnd::OutOfSync);
+        break;
     default:
         Finish(SessionEnd::Lost);
         break;
@@ -290,7 +295,7 @@ void Session::Finish(SessionEnd end)
         return;
     state_ = SessionState::Ended;
     end_ = end;
-    if (peer_ && end != SessionEnd::Version && end != SessionEnd::Left) {
+    if (peer_ && end != SessionEnd::Version && end != SessionEnd::Left && end != SessionEnd::OutOfSync) {
         enet_peer_reset(peer_);
         peer_ = nullptr;
     }
@@ -320,11 +325,23 @@ void Session::Flush()
 
 void Session::Leave()
 {
+    EndPolitely(REASON_LEFT, SessionEnd::Left);
+}
+
+void Session::LeaveOutOfSync()
+{
+    EndPolitely(REASON_OUT_OF_SYNC, SessionEnd::OutOfSync);
+}
+
+// The reason travels with the disconnect itself, so the other side learns
+// it even when it never reads a message sent before.
+void Session::EndPolitely(std::uint32_t reason, SessionEnd end)
+{
     if (peer_ && (state_ == SessionState::Connected || state_ == SessionState::Handshaking)) {
-        enet_peer_disconnect(peer_, REASON_LEFT);
+        enet_peer_disconnect(peer_, reason);
         Flush();
     }
-    Finish(SessionEnd::Left);
+    Finish(end);
 }
 
 std::uint64_t Session::BytesSent() const

@@ -43,6 +43,7 @@ enum class SessionEnd {
     OtherLeft,      // the other player ended the session
     Lost,           // nothing heard for too long
     Left,           // this side ended it
+    OutOfSync,      // the two machines' matches differ
 };
 
 enum class Channel : std::uint8_t { Reliable = 0, Unreliable = 1 };
@@ -80,6 +81,8 @@ public:
     void Flush();
     // Ends the session politely: the other side learns that this player left.
     void Leave();
+    // Ends it because the matches differ: the other side learns that too.
+    void LeaveOutOfSync();
 
     // ENet's own count of bytes, headers included.
     std::uint64_t BytesSent() const;
@@ -89,6 +92,7 @@ private:
     Session(bool isHost, NetIdentity identity, SessionLimits limits);
     void LimitBuffers();
     void Finish(SessionEnd end);
+    void EndPolitely(std::uint32_t reason, SessionEnd end);
     void OnConnect(ENetPeer* peer);
     void OnReceive(ENetPeer* peer, std::span<const std::uint8_t> bytes, Channel channel);
     void OnDisconnect(ENetPeer* peer, std::uint32_t reason);

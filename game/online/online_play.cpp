@@ -11,6 +11,7 @@
 #include "game/platform/graphics.h"
 #include "game/platform/messages.h"
 #include "game/platform/random.h"
+#include "game/replay/replay_store.h"
 
 OnlineRequest g_onlineRequest;
 
@@ -33,6 +34,7 @@ OnlinePlay::OnlinePlay() = default;
 
 OnlinePlay::~OnlinePlay()
 {
+    SaveRecording();
     StopFeeding();
     UseRealClock();
     g_settings = own_;
@@ -88,6 +90,8 @@ void OnlinePlay::Connect()
     }
     game_ = std::make_unique<Game>();
     BeginNetMatch(*game_, peer_->MatchStart());
+    // Recorded as both machines play it, so that both replays are the same.
+    recorder_.Started(NetStartState(peer_->MatchStart()), *game_);
     phase_ = Phase::Playing;
 }
 
@@ -109,15 +113,18 @@ void OnlinePlay::PlayFrame()
     }
     heldTicks_ = 0;
     FillNetFrameInput(record_, peer_->MatchStart(), steps.Frame(), steps.InputOf(0), steps.InputOf(1));
+    recorder_.GivenFrame(record_);
     FeedFrameInput(record_, game_.get());
     game_->Update();
     StopFeeding();
+    recorder_.EndFrame(*game_);
     const bool leaving = game_->quitFrame != 0;
     const NetInput inputs[2] = {steps.InputOf(0), steps.InputOf(1)};
     if (steps.Advance() && connected)
         peer_->SendHash(HashBodies(*game_->world));
     if (steps.OutOfSync()) {
         std::fprintf(stderr, "tovrenix: the two machines' matches differ at frame %u\n", steps.Frame());
+        peer_->GetSession().LeaveOutOfSync();
         EndWith("OUT OF SYNC");
         return;
     }
@@ -161,8 +168,15 @@ void OnlinePlay::EndWith(const std::string& message)
     std::fprintf(stderr, "tovrenix: %s\n", message.c_str());
     endMessage_ = message + "\n\nPRESS A KEY";
     phase_ = Phase::Ended;
+    SaveRecording();
     peer_->GetSession().Leave();
     portMapping_.reset();
+}
+
+void OnlinePlay::SaveRecording()
+{
+    if (recorder_.Active())
+        SaveReplayInBackground(recorder_.Finish(*game_), TwoPlayers, false);
 }
 
 LRESULT OnlinePlay::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam)

@@ -12,6 +12,7 @@
 #include "game/net/net_peer.h"
 #include "game/net/port_mapping.h"
 #include "game/replay/frame_input.h"
+#include "game/replay/match_recorder.h"
 #include "game/shell/scene.h"
 
 // Host when address is empty, else join address:port.
@@ -26,8 +27,8 @@ extern OnlineRequest g_onlineRequest;
 class OnlinePlay : public Scene {
 public:
     OnlinePlay();
-    // Gives back the player's own settings and the real clock; leaves the
-    // session politely if it is still on.
+    // Saves the replay, gives back the player's own settings and the real
+    // clock; leaves the session politely if it is still on.
     ~OnlinePlay() override;
 
     void Init(int arg) override;
@@ -42,6 +43,8 @@ private:
     // The match began its way back to the title: one player left it.
     void LeaveMatch(const NetInput inputs[2]);
     void EndWith(const std::string& message);
+    // Saves the match's replay off the frame loop, once.
+    void SaveRecording();
     NetInput TakeLocalInput();
     void DrawLines(const std::string& text);
 
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<PortMapping> portMapping_;
     std::unique_ptr<Game> game_;
     FrameInput record_;
+    MatchRecorder recorder_;
     Phase phase_ = Phase::Connecting;
     std::string endMessage_;
     std::string waitingText_;

@@ -43,6 +43,7 @@ void MatchRecorder::Begin(int mode)
     writer.reset();
     input = FrameInput{};
     begun = true;
+    inputsGiven = false;
 }
 
 void MatchRecorder::Started(const Game& game)
@@ -52,6 +53,21 @@ void MatchRecorder::Started(const Game& game)
     begun = false;
     CaptureMatchStart(start, game);
     writer.emplace(start, CursorMatters(start));
+}
+
+void MatchRecorder::Started(const StartState& given, const Game& game)
+{
+    start = given;
+    input = FrameInput{};
+    begun = true;
+    inputsGiven = true;
+    Started(game);
+}
+
+void MatchRecorder::GivenFrame(const FrameInput& frame)
+{
+    if (writer)
+        input = frame;
 }
 
 void MatchRecorder::NoteMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -90,9 +106,13 @@ std::vector<std::uint8_t> MatchRecorder::Finish(const Game& game)
     begun = false;
     if (!writer)
         return {};
-    CaptureJoysticksInto(nullptr);
-    CaptureFrameInput(input);
-    input.joysticksRead = 0;
+    // A given match ends on its last frame's state: this machine's keys and
+    // cursor are none of its inputs.
+    if (!inputsGiven) {
+        CaptureJoysticksInto(nullptr);
+        CaptureFrameInput(input);
+        input.joysticksRead = 0;
+    }
     std::vector<std::uint8_t> bytes = writer->Finish(input, HashBodies(*game.world));
     writer.reset();
     input = FrameInput{};

@@ -17,6 +17,11 @@ public:
     void Begin(int mode);
     // Once Init has run and the computer players are chosen.
     void Started(const Game& game);
+    // A match whose start and inputs are not this machine's (an online one,
+    // made alike on both machines): once Init has run from `given`. Each
+    // frame then takes its input from GivenFrame in place of BeginFrame.
+    void Started(const StartState& given, const Game& game);
+    void GivenFrame(const FrameInput& frame);
     // A message the scene received between frames; only key and mouse-button
     // messages are kept (nothing else reaches a screen's rules).
     void NoteMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -36,4 +41,5 @@ private:
     std::optional<ReplayWriter> writer;
     FrameInput input;
     bool begun = false;
+    bool inputsGiven = false;
 };

@@ -15,6 +15,7 @@ sys.path.insert(0, os.path.dirname(__file__))
 from play_test import ARTIFACTS, ASSETS, Display, Game, title_settled  # noqa: E402
 
 RELAY = os.environ["TOVRENIX_RELAY"]
+SIM = os.environ["TOVRENIX_SIM"]
 WIDTH, HEIGHT = 800, 600
 WELL = (115, 0, 685, 600)  # both halves and the divider
 PAUSE_WORD = (250, 260, 550, 340)  # blinks, so left out of the comparison
@@ -100,6 +101,15 @@ class OnlineTest(unittest.TestCase):
         host.wait_for("title", title_settled, 15)
         host.key("Escape")
         self.assertEqual(host.wait_for_exit(5), 0)
+
+        # Each side kept the replay of the match, and it plays back to the end.
+        for game in (host, guest):
+            folder = os.path.join(game.workdir, "replays")
+            saved = os.listdir(folder) if os.path.isdir(folder) else []
+            self.assertEqual(len(saved), 1, "%s: %s" % (game.name, saved))
+            played = subprocess.run([SIM, "--replay", os.path.join(folder, saved[0])], capture_output=True,
+                                    text=True, timeout=60)
+            self.assertEqual(played.returncode, 0, played.stderr)
 
     def test_m_leaves_for_the_title_and_tells_the_other(self):
         host, guest = self.start_pair("online-m")

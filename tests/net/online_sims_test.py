@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Two headless peers play one online match through a bad line of the relay:
 both must end on the same world, having played busy, different inputs."""
+import json
 import os
+import subprocess
 import sys
+import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools"))
@@ -10,6 +13,16 @@ from online_match import run_match  # noqa: E402
 
 SIM = os.environ["TOVRENIX_SIM"]
 RELAY = os.environ["TOVRENIX_RELAY"]
+
+
+def replay(path):
+    return subprocess.run([SIM, "--replay", path], capture_output=True, text=True, timeout=60)
+
+
+def match_fields(line):
+    """What a played line and an online line both tell of the match."""
+    shared = ("mode", "seed", "updates", "frame", "blocks", "fill", "score", "gameOverFrame", "resultShown", "hash")
+    return {key: line[key] for key in shared}
 
 
 class OnlineSims(unittest.TestCase):
@@ -36,14 +49,38 @@ class OnlineSims(unittest.TestCase):
                 self.assertGreaterEqual(host["inputDelay"], 4)
                 self.assertFalse(host["outOfSync"] or guest["outOfSync"])
 
+    def test_each_side_records_the_match_both_played(self):
+        with tempfile.TemporaryDirectory() as folder:
+            files = [os.path.join(folder, side + ".tvr") for side in ("host", "guest")]
+            host, guest, codes, errors = run_match(
+                SIM, RELAY, 300, ["--delay", "30", "--jitter", "10", "--loss", "0.02", "--seed", "6"],
+                ["--seed", "4", "--input-seed", "7", "--record", files[0]],
+                ["--input-seed", "8", "--record", files[1]])
+            self.assertEqual(codes, [0, 0], errors)
+            self.assertEqual(host["hash"], guest["hash"])
+            for path in files:
+                played = replay(path)
+                self.assertEqual(played.returncode, 0, played.stderr)
+                self.assertEqual(match_fields(json.loads(played.stdout)), match_fields(host))
+            # Same start, same inputs, same checkpoints: the same file.
+            with open(files[0], "rb") as a, open(files[1], "rb") as b:
+                self.assertEqual(a.read(), b.read())
+
     def test_a_vanished_peer_ends_the_match_with_a_message(self):
-        # The relay stops after two seconds; both peers must give up on their own.
-        host, guest, codes, errors = run_match(SIM, RELAY, 3600, ["--seconds", "3"],
-                                               ["--input-seed", "1"], ["--input-seed", "2"], limit_s=30)
-        self.assertEqual(codes, [1, 1])
-        for err in errors:
-            self.assertIn("CONNECTION LOST", err)
-        self.assertLess(host["updates"], 3600)
+        # The relay stops after two seconds; both peers must give up on their own,
+        # and keep the replay of what they played.
+        with tempfile.TemporaryDirectory() as folder:
+            recorded = os.path.join(folder, "host.tvr")
+            host, guest, codes, errors = run_match(SIM, RELAY, 3600, ["--seconds", "3"],
+                                                   ["--input-seed", "1", "--record", recorded],
+                                                   ["--input-seed", "2"], limit_s=30)
+            self.assertEqual(codes, [1, 1])
+            for err in errors:
+                self.assertIn("CONNECTION LOST", err)
+            self.assertLess(host["updates"], 3600)
+            played = replay(recorded)
+            self.assertEqual(played.returncode, 0, played.stderr)
+            self.assertEqual(match_fields(json.loads(played.stdout)), match_fields(host))
 
 
 if __name__ == "__main__":

@@ -9,6 +9,8 @@
 #include "game/net/net_peer.h"
 #include "game/net/net_record.h"
 #include "game/platform/clock.h"
+#include "game/replay/match_recorder.h"
+#include "game/replay/replay_file.h"
 #include "tools/sim/sim_options.h"
 
 namespace {
@@ -110,6 +112,9 @@ int RunOnline(const Options& options)
 
     Game game;
     BeginNetMatch(game, peer.MatchStart());
+    MatchRecorder recorder;
+    if (!options.record.empty())
+        recorder.Started(NetStartState(peer.MatchStart()), game);
     FrameInput record;
     Lockstep& steps = peer.Steps();
     const Session& net = peer.GetSession();
@@ -134,8 +139,10 @@ int RunOnline(const Options& options)
             continue;
         }
         FillNetFrameInput(record, peer.MatchStart(), steps.Frame(), steps.InputOf(0), steps.InputOf(1));
+        recorder.GivenFrame(record);
         FeedFrameInput(record, &game);
         game.Update();
+        recorder.EndFrame(game);
         game.AgeEffects();  // as the picture would
         if (steps.Advance() && connected)
             peer.SendHash(HashBodies(*game.world));
@@ -143,6 +150,8 @@ int RunOnline(const Options& options)
     StopFeeding();
     const auto played = Clock::now();
     const std::uint32_t end = steps.Frame();
+    if (steps.OutOfSync())
+        peer.GetSession().LeaveOutOfSync();
     const auto grace = played + FINISH_GRACE;
     while (net.State() == SessionState::Connected && Clock::now() < grace &&
            (steps.AcknowledgedByOther() < end || steps.KnownFromOther() < end)) {
@@ -151,7 +160,9 @@ int RunOnline(const Options& options)
     }
     const double seconds = std::chrono::duration<double>(played - begin).count();
     const bool complete = end == static_cast<std::uint32_t>(options.updates);
-    if (steps.OutOfSync())
+    // Either side may find it first; the other learns it as the session ends.
+    const bool outOfSync = steps.OutOfSync() || net.End() == SessionEnd::OutOfSync;
+    if (outOfSync)
         std::fprintf(stderr, "tovrenix-sim: OUT OF SYNC\n");
     else if (!complete)
         std::fprintf(stderr, "tovrenix-sim: %s\n", net.EndMessage().c_str());
@@ -166,7 +177,14 @@ int RunOnline(const Options& options)
                 static_cast<unsigned long long>(HashBodies(*game.world)), net.IsHost() ? 0 : 1, steps.InputDelay(),
                 peer.RoundTripMs(), stalled, static_cast<unsigned long long>(net.BytesSent()),
                 static_cast<unsigned long long>(net.BytesReceived()), seconds,
-                steps.OutOfSync() ? "true" : "false");
+                outOfSync ? "true" : "false");
     std::fflush(stdout);
-    return complete && !steps.OutOfSync() ? 0 : 1;
+    // Whatever ended the match, what was played is kept: out of sync, it
+    // shows where.
+    std::string error;
+    if (recorder.Active() && !WriteReplayFile(options.record, recorder.Finish(game), &error)) {
+        std::fprintf(stderr, "tovrenix-sim: cannot write the replay %s\n", error.c_str());
+        return 1;
+    }
+    return complete && !outOfSync ? 0 : 1;
 }

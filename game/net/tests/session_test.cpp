@@ -96,18 +96,20 @@ TEST(Session, ASecondPlayerIsRefusedAndTheFirstPlaysOn)
     EXPECT_TRUE(Is(first, SessionState::Connected));
 }
 
-TEST(Session, LeavingTellsTheOtherSide)
+TEST(Session, LeavingTellsTheOtherSideWhy)
 {
-    for (const bool hostLeaves : {true, false}) {
-        auto host = Session::Host(0, SAME);
-        auto guest = JoinLocal(*host);
-        ASSERT_TRUE(ServiceUntil({host.get(), guest.get()}, [&] { return Is(guest, SessionState::Connected); }));
-        Session& leaver = hostLeaves ? *host : *guest;
-        Session& other = hostLeaves ? *guest : *host;
-        leaver.Leave();
-        ASSERT_TRUE(ServiceUntil({&other}, [&] { return other.State() == SessionState::Ended; }));
-        EXPECT_EQ(other.EndMessage(), "THE OTHER PLAYER LEFT");
-        EXPECT_EQ(leaver.End(), SessionEnd::Left);
+    for (const bool outOfSync : {false, true}) {
+        for (const bool hostLeaves : {true, false}) {
+            auto host = Session::Host(0, SAME);
+            auto guest = JoinLocal(*host);
+            ASSERT_TRUE(ServiceUntil({host.get(), guest.get()}, [&] { return Is(guest, SessionState::Connected); }));
+            Session& leaver = hostLeaves ? *host : *guest;
+            Session& other = hostLeaves ? *guest : *host;
+            outOfSync ? leaver.LeaveOutOfSync() : leaver.Leave();
+            ASSERT_TRUE(ServiceUntil({&other}, [&] { return other.State() == SessionState::Ended; }));
+            EXPECT_EQ(other.EndMessage(), outOfSync ? "OUT OF SYNC" : "THE OTHER PLAYER LEFT");
+            EXPECT_EQ(leaver.End(), outOfSync ? SessionEnd::OutOfSync : SessionEnd::Left);
+        }
     }
 }
 
