@@ -44,6 +44,7 @@ SettingsFile ReadViewSettings(const std::filesystem::path& path) {
     StoreFlag(g_settings.windowed, view.windowed);
     StoreFlag(g_settings.boidLine, view.boidLine);
     StoreNumber(g_settings.effectNum, view.effectNum);
+    g_settings.effectNum = std::min(g_settings.effectNum, EFFECT_NUM_MAX);
     StoreFontName(view.fontName);
     StoreNumber(g_settings.smallFont, view.smallFont);
     StoreNumber(g_settings.middleFont, view.middleFont);

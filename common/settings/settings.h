@@ -26,6 +26,10 @@ struct Settings {
     bool colourMarks = false;
 };
 
+// Bubbles per burst at most: a file asking for millions would stall every
+// clear and exhaust memory, and no picture shows more.
+constexpr std::int32_t EFFECT_NUM_MAX = 1000;
+
 // The process-wide record; owned by settings.cpp.
 extern Settings g_settings;
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <variant>
 
+#include "common/settings/settings.h"
 #include "game/net/net_input.h"
 
 // Frame numbers travel as their low 16 bits and are widened against the
@@ -33,7 +34,7 @@ struct Hello {
 // Bounds of the host's settings that shape the match; the host plays with
 // its own clamped into them, so that a peer cannot ask for endless work.
 constexpr std::int32_t ITERATIONS_MAX = 1000;
-constexpr std::int32_t EFFECTS_MAX = 100;
+constexpr std::int32_t EFFECTS_MAX = EFFECT_NUM_MAX;
 
 // From the host: how the match starts. Every setting that changes the match
 // travels, since both machines must run the very same one.

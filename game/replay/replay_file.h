@@ -31,7 +31,7 @@ constexpr std::uint32_t CHECKPOINT_INTERVAL = 60;
 constexpr std::uint32_t MAX_REPLAY_UPDATES = 1u << 24;  // three days of play
 constexpr std::size_t MAX_REPLAY_BYTES = std::size_t{64} << 20;
 constexpr std::size_t MAX_FRAME_MESSAGES = 4096;
-constexpr std::int32_t MAX_EFFECT_NUM = 10000;
+constexpr std::int32_t MAX_EFFECT_NUM = EFFECT_NUM_MAX;
 
 // Replays play back only where the match rules are the same: the rules
 // version (raised with every deliberate rule change) and the physics library.

@@ -3,6 +3,7 @@
 // the tool and in the game alike.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -74,7 +75,7 @@ bool GameReadsTheSame(const std::string& path, const SettingsFileValues& values)
         }
     }
     return g_settings.windowed == (values.windowed != 0) && g_settings.boidLine == (values.boidLine != 0) &&
-           g_settings.effectNum == values.effectNum && values.fontName.starts_with(g_settings.fontName) &&
+           g_settings.effectNum == std::min(values.effectNum, EFFECT_NUM_MAX) && values.fontName.starts_with(g_settings.fontName) &&
            g_settings.smallFont == values.smallFont && g_settings.middleFont == values.middleFont &&
            g_settings.largeFont == values.largeFont && g_settings.iterations == values.iterations;
 }

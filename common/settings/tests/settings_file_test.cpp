@@ -194,7 +194,7 @@ TEST_F(SettingsFileTest, GameReadsFieldsOfEachFile) {
          2,
          With(AllRead(),
               [](Settings& s) {
-                  s.effectNum = INT32_MAX;
+                  s.effectNum = EFFECT_NUM_MAX;  // held there: bubbles cost memory
                   s.smallFont = INT32_MIN;
                   s.middleFont = INT32_MIN;
               })},
