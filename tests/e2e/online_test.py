@@ -3,16 +3,14 @@
 through the relay, driven by xdotool: both reach the match, show the same
 field while paused, and the one that stays learns that the other left."""
 import os
-import shutil
 import socket
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(__file__))
-from play_test import ARTIFACTS, ASSETS, Display, Game, title_settled  # noqa: E402
+from play_test import ARTIFACTS, Display, Game, asset_workdir, title_settled  # noqa: E402
 
 RELAY = os.environ["TOVRENIX_RELAY"]
 SIM = os.environ["TOVRENIX_SIM"]
@@ -48,11 +46,7 @@ class OnlineTest(unittest.TestCase):
             self.addCleanup(display.__exit__, None, None, None)
 
     def workdir(self):
-        folder = tempfile.mkdtemp(prefix="tovrenix-online-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        for name in os.listdir(ASSETS):
-            shutil.copy(os.path.join(ASSETS, name), folder)
-        return folder
+        return asset_workdir(self, "tovrenix-online-")
 
     def start_pair(self, name):
         """A host and a guest through the relay, both in the match."""

@@ -156,7 +156,18 @@ def title_settled(picture):
     return picture.bright(TITLE_BAND, 100) > 400 and picture.bright(NAME_BAND, 100) > 100
 
 
-class PlayTest(unittest.TestCase):
+def asset_workdir(test, prefix):
+    """A fresh working folder holding the assets, removed when the test ends."""
+    folder = tempfile.mkdtemp(prefix=prefix)
+    test.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+    for name in os.listdir(ASSETS):
+        shutil.copy(os.path.join(ASSETS, name), folder)
+    return folder
+
+
+class OwnDisplayTestCase(unittest.TestCase):
+    """Tests that share one Xvfb display of their own."""
+
     @classmethod
     def setUpClass(cls):
         os.makedirs(ARTIFACTS, exist_ok=True)
@@ -166,12 +177,10 @@ class PlayTest(unittest.TestCase):
     def tearDownClass(cls):
         cls.display.__exit__(None, None, None)
 
+
+class PlayTest(OwnDisplayTestCase):
     def workdir(self):
-        folder = tempfile.mkdtemp(prefix="tovrenix-e2e-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        for name in os.listdir(ASSETS):
-            shutil.copy(os.path.join(ASSETS, name), folder)
-        return folder
+        return asset_workdir(self, "tovrenix-e2e-")
 
     def test_survival_pause_music_and_escape(self):
         workdir = self.workdir()

@@ -4,33 +4,18 @@ in replays/; the headless runner plays it to the hash the game wrote, and
 the game shows it again and ends on its own."""
 import glob
 import os
-import shutil
 import subprocess
-import tempfile
 import time
 import unittest
 
-from play_test import ARTIFACTS, ASSETS, LEFT_HALF, SURVIVAL_LEFT_END, Display, Game, title_settled
+from play_test import LEFT_HALF, SURVIVAL_LEFT_END, Game, OwnDisplayTestCase, asset_workdir, title_settled
 
 SIM = os.environ["TOVRENIX_SIM"]
 
 
-class ReplayTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        os.makedirs(ARTIFACTS, exist_ok=True)
-        cls.display = Display().__enter__()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.display.__exit__(None, None, None)
-
+class ReplayTest(OwnDisplayTestCase):
     def workdir(self):
-        folder = tempfile.mkdtemp(prefix="tovrenix-e2e-replay-")
-        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
-        for name in os.listdir(ASSETS):
-            shutil.copy(os.path.join(ASSETS, name), folder)
-        return folder
+        return asset_workdir(self, "tovrenix-e2e-replay-")
 
     def test_played_match_is_saved_checked_and_shown_again(self):
         workdir = self.workdir()
