@@ -2,7 +2,34 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <string>
 #include <vector>
+
+namespace {
+
+// ADDRESS or ADDRESS:PORT, the port 1 to 65535: a port mistyped is said at
+// once rather than after a join that can never answer.
+CLI::Validator AddressAndPort()
+{
+    return CLI::Validator(
+        [](std::string& text) -> std::string {
+            const std::size_t colon = text.rfind(':');
+            if (text.empty() || colon == 0)
+                return "needs an address";
+            if (colon == std::string::npos)
+                return {};
+            const std::string port = text.substr(colon + 1);
+            const bool digits = !port.empty() && port.size() <= 5 &&
+                                std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
+            if (!digits || std::stoi(port) < 1 || std::stoi(port) > 65535)
+                return "the port must be a number from 1 to 65535";
+            return {};
+        },
+        "ADDRESS[:PORT]");
+}
+
+}  // namespace
 
 void AddLaunchOptions(CLI::App& app, LaunchOptions& options)
 {
@@ -11,9 +38,9 @@ void AddLaunchOptions(CLI::App& app, LaunchOptions& options)
     CLI::Option* fullscreen = app.add_flag_callback(
         "--fullscreen", [&options] { options.windowed = false; }, "Play full screen this time, whatever config.ini says");
     windowed->excludes(fullscreen);
-    app.add_option("--replay", options.replay,
-                   "Watch the replay in FILE: F2 pauses, holding Tab plays 4x, Escape quits")
-        ->type_name("FILE.tvr");
+    CLI::Option* replay = app.add_option("--replay", options.replay,
+                                         "Watch the replay in FILE: F2 pauses, holding Tab plays 4x, Escape quits")
+                              ->type_name("FILE.tvr");
 
     CLI::Option* host = app.add_option_function<std::vector<int>>(
                                "--host",
@@ -29,7 +56,10 @@ void AddLaunchOptions(CLI::App& app, LaunchOptions& options)
                            ->type_name("[PORT]");
     app.add_option("--join", options.join, "Join a player online at ADDRESS[:PORT] (IPv4)")
         ->type_name("ADDRESS[:PORT]")
-        ->excludes(host);
+        ->check(AddressAndPort())
+        ->excludes(host)
+        ->excludes(replay);
+    replay->excludes(host);
     app.add_flag("--no-port-mapping", options.noPortMapping, "When hosting, ask no router to open the port")
         ->needs(host);
 }

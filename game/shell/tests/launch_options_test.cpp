@@ -9,6 +9,18 @@
 
 namespace {
 
+// Parses args as the game would: the status to end with, if any.
+std::optional<int> Parse(std::vector<const char*> args, LaunchOptions& options)
+{
+    CLI::App app("", "tovrenix");
+    AddLaunchOptions(app, options);
+    args.insert(args.begin(), "tovrenix");
+    testing::internal::CaptureStderr();
+    const std::optional<int> status = ParseCommandLine(app, static_cast<int>(args.size()), args.data());
+    testing::internal::GetCapturedStderr();
+    return status;
+}
+
 TEST(LaunchOptions, WindowOrFullScreenForOneRun)
 {
     struct Case {
@@ -24,17 +36,11 @@ TEST(LaunchOptions, WindowOrFullScreenForOneRun)
         {{"--window"}, USAGE_EXIT_STATUS, std::nullopt},
     };
     for (const Case& c : cases) {
-        CLI::App app("", "tovrenix");
         LaunchOptions options;
-        AddLaunchOptions(app, options);
-        std::vector<const char*> argv{"tovrenix"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        testing::internal::CaptureStderr();
-        const std::optional<int> status = ParseCommandLine(app, static_cast<int>(argv.size()), argv.data());
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(status, c.status) << argv.size();
+        const std::optional<int> status = Parse(c.args, options);
+        EXPECT_EQ(status, c.status) << c.args.size();
         if (!status) {
-            EXPECT_EQ(options.windowed, c.windowed) << argv.size();
+            EXPECT_EQ(options.windowed, c.windowed) << c.args.size();
         }
     }
 }
@@ -51,16 +57,38 @@ TEST(LaunchOptions, ReplayToWatchNeedsItsFile)
         {{"--replay"}, USAGE_EXIT_STATUS, ""},
     };
     for (const Case& c : cases) {
-        CLI::App app("", "tovrenix");
         LaunchOptions options;
-        AddLaunchOptions(app, options);
-        std::vector<const char*> argv{"tovrenix"};
-        argv.insert(argv.end(), c.args.begin(), c.args.end());
-        testing::internal::CaptureStderr();
-        const std::optional<int> status = ParseCommandLine(app, static_cast<int>(argv.size()), argv.data());
-        testing::internal::GetCapturedStderr();
-        EXPECT_EQ(status, c.status) << argv.size();
-        EXPECT_EQ(options.replay, c.replay) << argv.size();
+        EXPECT_EQ(Parse(c.args, options), c.status) << c.args.size();
+        EXPECT_EQ(options.replay, c.replay) << c.args.size();
+    }
+}
+
+TEST(LaunchOptions, OnlinePlayHostsOrJoinsOneAddress)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> args;
+        std::optional<int> status;
+        std::optional<std::uint16_t> hostPort;
+    } const cases[] = {
+        {"host, default port", {"--host"}, std::nullopt, DEFAULT_ONLINE_PORT},
+        {"host on a port", {"--host", "4000"}, std::nullopt, 4000},
+        {"host on port 0", {"--host", "0"}, USAGE_EXIT_STATUS, std::nullopt},
+        {"join an address", {"--join", "192.168.1.20"}, std::nullopt, std::nullopt},
+        {"join an address and port", {"--join", "192.168.1.20:4000"}, std::nullopt, std::nullopt},
+        {"join a port that is no number", {"--join", "192.168.1.20:abc"}, USAGE_EXIT_STATUS, std::nullopt},
+        {"join port 0", {"--join", "10.0.0.1:0"}, USAGE_EXIT_STATUS, std::nullopt},
+        {"join a port too high", {"--join", "10.0.0.1:65536"}, USAGE_EXIT_STATUS, std::nullopt},
+        {"join no address", {"--join", ":4000"}, USAGE_EXIT_STATUS, std::nullopt},
+        {"host and join", {"--host", "--join", "10.0.0.1"}, USAGE_EXIT_STATUS, std::nullopt},
+        {"host and watch", {"--host", "--replay", "r.tvr"}, USAGE_EXIT_STATUS, std::nullopt},
+        {"join and watch", {"--join", "10.0.0.1", "--replay", "r.tvr"}, USAGE_EXIT_STATUS, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        LaunchOptions options;
+        EXPECT_EQ(Parse(c.args, options), c.status) << c.name;
+        if (!c.status)
+            EXPECT_EQ(options.hostPort, c.hostPort) << c.name;
     }
 }
 
