@@ -13,6 +13,7 @@
 #include "game/menu/menu.h"
 #include "game/platform/messages.h"
 #include "game/platform/sound.h"
+#include "game/platform/tests/wave_file.h"
 
 namespace {
 
@@ -20,31 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr WPARAM P1_UP = 87;
 constexpr WPARAM P1_NEXT = 32;
-
-// Ten seconds of silence as a mono 16-bit wave: still playing when looked at.
-void WriteLongWave(const fs::path& path)
-{
-    constexpr std::uint32_t RATE = 44100;
-    constexpr std::uint32_t BYTES = RATE * 2 * 10;
-    std::ofstream out(path, std::ios::binary);
-    const auto put = [&](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-    };
-    out.write("RIFF", 4);
-    put(36 + BYTES, 4);
-    out.write("WAVEfmt ", 8);
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(RATE, 4);
-    put(RATE * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    out.write("data", 4);
-    put(BYTES, 4);
-    out.write(std::string(BYTES, '\0').data(), BYTES);
-}
 
 // The title menu with its two effects long enough to count while they play.
 class MenuSoundTest : public ::testing::Test {
@@ -55,8 +31,8 @@ protected:
         folder = fs::temp_directory_path() / ("tovrenix_menu_sound_" + std::to_string(::getpid()));
         fs::create_directories(folder);
         fs::current_path(folder);
-        WriteLongWave("selSnd.wav");
-        WriteLongWave("entSnd.wav");
+        WriteTone("selSnd.wav", 10 * TEST_WAVE_RATE);  // still playing when looked at
+        WriteTone("entSnd.wav", 10 * TEST_WAVE_RATE);
         ASSERT_EQ(InitSound(nullptr), 0);
         g_settings = Settings{};
         Menu::lastMoveFrame = 0;

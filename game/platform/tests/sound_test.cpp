@@ -18,40 +18,13 @@
 #include <vector>
 
 #include "game/platform/messages.h"
+#include "game/platform/tests/wave_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int RATE = 44100;
-
-void PutLE(std::ofstream& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A mono 16-bit tone of the given number of frames, in RIFF/WAVE form
-// whatever the file is called.
-void WriteTone(const fs::path& path, int frames)
-{
-    std::ofstream out(path, std::ios::binary);
-    const std::uint32_t dataBytes = static_cast<std::uint32_t>(frames) * 2;
-    out.write("RIFF", 4);
-    PutLE(out, 36 + dataBytes, 4);
-    out.write("WAVEfmt ", 8);
-    PutLE(out, 16, 4);
-    PutLE(out, 1, 2);  // PCM
-    PutLE(out, 1, 2);  // mono
-    PutLE(out, RATE, 4);
-    PutLE(out, RATE * 2, 4);
-    PutLE(out, 2, 2);
-    PutLE(out, 16, 2);
-    out.write("data", 4);
-    PutLE(out, dataBytes, 4);
-    for (int i = 0; i < frames; ++i)
-        PutLE(out, static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.06))), 2);
-}
+constexpr int RATE = TEST_WAVE_RATE;
 
 // Three quarter notes of a piano, as a one-track standard MIDI file.
 void WriteMidi(const fs::path& path)

@@ -16,6 +16,7 @@
 #include "game/platform/lines.h"
 #include "game/platform/messages.h"
 #include "game/platform/sound.h"
+#include "game/platform/tests/wave_file.h"
 #include "game/shell/launch_options.h"
 #include "game/shell/scene.h"
 #include "game/shell/shell.h"
@@ -87,30 +88,6 @@ TEST(StartUpOrderTest, SettingsReachEveryServiceInTheirOrder)
     g_settings = Settings{};
 }
 
-// Ten milliseconds of silence as a mono 16-bit wave.
-void WriteShortWave(const fs::path& path)
-{
-    constexpr std::uint32_t BYTES = 441 * 2;
-    std::ofstream out(path, std::ios::binary);
-    const auto put = [&](std::uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-    };
-    out.write("RIFF", 4);
-    put(36 + BYTES, 4);
-    out.write("WAVEfmt ", 8);
-    put(16, 4);
-    put(1, 2);
-    put(1, 2);
-    put(44100, 4);
-    put(44100 * 2, 4);
-    put(2, 2);
-    put(16, 2);
-    out.write("data", 4);
-    put(BYTES, 4);
-    out.write(std::string(BYTES, '\0').data(), BYTES);
-}
-
 TEST(StartUpOrderTest, MediaEventThroughTheWindowProcedureRestartsTheMusic)
 {
     WorkingFolder folder;
@@ -118,7 +95,7 @@ TEST(StartUpOrderTest, MediaEventThroughTheWindowProcedureRestartsTheMusic)
     SetMessageWindow(&window);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
     ASSERT_EQ(InitSound(&window), 0);
-    WriteShortWave("short.music");  // not ".wav" or ".mid": a stream
+    WriteTone("short.music", TEST_WAVE_RATE / 100);  // not ".wav" or ".mid": a stream
     PlaySound(true, LoadSound("short.music"));
     ASSERT_TRUE(Mix_PlayingMusic());
 
