@@ -6,60 +6,38 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <thread>
 
+#include <CLI/CLI.hpp>
+
+#include "common/cli/command_line.h"
 #include "tools/relay/relay.h"
 
 namespace {
 
 std::atomic<bool> g_stop{false};
 
-void Usage()
-{
-    std::fprintf(stderr,
-                 "usage: tovrenix-relay --to PORT [--listen PORT] [--delay MS] [--jitter MS] [--loss SHARE]\n"
-                 "       [--duplicate SHARE] [--reorder SHARE] [--seed N] [--seconds N]\n");
-    std::exit(2);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    long listen = 0;
-    long target = -1;
+    CLI::App app("Forwards UDP on 127.0.0.1 to a port there, under chosen network conditions.", "tovrenix-relay");
+    int listen = 0;
+    int target = 0;
     double seconds = 0.0;
     RelayConditions conditions;
-    for (int i = 1; i < argc; ++i) {
-        if (i + 1 >= argc)
-            Usage();
-        const char* name = argv[i];
-        const char* value = argv[++i];
-        if (!std::strcmp(name, "--listen"))
-            listen = std::atol(value);
-        else if (!std::strcmp(name, "--to"))
-            target = std::atol(value);
-        else if (!std::strcmp(name, "--delay"))
-            conditions.delayMs = std::atof(value);
-        else if (!std::strcmp(name, "--jitter"))
-            conditions.jitterMs = std::atof(value);
-        else if (!std::strcmp(name, "--loss"))
-            conditions.loss = std::atof(value);
-        else if (!std::strcmp(name, "--duplicate"))
-            conditions.duplication = std::atof(value);
-        else if (!std::strcmp(name, "--reorder"))
-            conditions.reordering = std::atof(value);
-        else if (!std::strcmp(name, "--seed"))
-            conditions.seed = static_cast<std::uint32_t>(std::strtoul(value, nullptr, 10));
-        else if (!std::strcmp(name, "--seconds"))
-            seconds = std::atof(value);
-        else
-            Usage();
-    }
-    if (listen < 0 || listen > 65535 || target < 1 || target > 65535)
-        Usage();
+    app.add_option("--listen", listen, "Listen on PORT (0: any free port, printed)")->check(CLI::Range(0, 65535));
+    app.add_option("--to", target, "Forward to PORT")->required()->check(CLI::Range(1, 65535));
+    app.add_option("--delay", conditions.delayMs, "Delay each way, ms")->check(CLI::NonNegativeNumber);
+    app.add_option("--jitter", conditions.jitterMs, "Jitter each way, ms")->check(CLI::NonNegativeNumber);
+    app.add_option("--loss", conditions.loss, "Share of packets lost")->check(CLI::Range(0.0, 1.0));
+    app.add_option("--duplicate", conditions.duplication, "Share of packets sent twice")->check(CLI::Range(0.0, 1.0));
+    app.add_option("--reorder", conditions.reordering, "Share of packets held back one more delay")
+        ->check(CLI::Range(0.0, 1.0));
+    app.add_option("--seed", conditions.seed, "Seed of the conditions' random draws");
+    app.add_option("--seconds", seconds, "Stop after this long (0: when killed)")->check(CLI::NonNegativeNumber);
+    if (const std::optional<int> status = ParseCommandLine(app, argc, argv))
+        return *status;
     UdpRelay relay(static_cast<std::uint16_t>(listen), static_cast<std::uint16_t>(target), conditions);
     if (!relay.Ready())
         return 1;

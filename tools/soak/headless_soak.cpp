@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
+#include <CLI/CLI.hpp>
+
+#include "common/cli/command_line.h"
 #include "game/match/game.h"
 #include "game/platform/clock.h"
 #include "game/platform/fonts.h"
@@ -22,14 +24,15 @@ constexpr double ALLOWED_GROWTH = 0.05;
 
 }  // namespace
 
-// Run from the folder holding the assets; an optional argument sets the updates.
+// Run from the folder holding the assets.
 int main(int argc, char** argv)
 {
-    const long updates = argc > 1 ? std::atol(argv[1]) : HOUR_OF_UPDATES;
-    if (updates < 10) {
-        std::fprintf(stderr, "usage: tovrenix-headless-soak [UPDATES >= 10]\n");
-        return 2;
-    }
+    CLI::App app("An hour of demo play drawn in software; fails if memory grows over 5 %.",
+                 "tovrenix-headless-soak");
+    long updates = HOUR_OF_UPDATES;
+    app.add_option("updates", updates, "Updates to run (default an hour's)")->check(CLI::Range(10L, 1L << 30));
+    if (const std::optional<int> status = ParseCommandLine(app, argc, argv))
+        return *status;
     SeedRandom(1);
     UseManualClock(0);
     if (InitHeadlessGraphics() != 1) {

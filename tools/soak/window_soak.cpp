@@ -4,8 +4,10 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
 
+#include <CLI/CLI.hpp>
+
+#include "common/cli/command_line.h"
 #include "game/match/game.h"
 #include "game/menu/menu.h"
 #include "game/platform/messages.h"
@@ -68,12 +70,11 @@ Scene* CreateScene(int sceneId)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1)
-        g_minutes = std::atoi(argv[1]);
-    if (g_minutes < 1) {
-        std::fprintf(stderr, "usage: tovrenix-window-soak [MINUTES >= 1]\n");
-        return 2;
-    }
+    CLI::App app("The real game in its demo loop; prints memory and updates per second every minute.",
+                 "tovrenix-window-soak");
+    app.add_option("minutes", g_minutes, "Minutes to run (default 15)")->check(CLI::Range(1, 24 * 60));
+    if (const std::optional<int> status = ParseCommandLine(app, argc, argv))
+        return *status;
     RegisterExitHandlers();
     if (!CreateMainWindow())
         return 1;
