@@ -15,26 +15,13 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from xvfb_display import Display  # noqa: E402
+
 MODES = ["two-players", "versus-computer", "survival"]
 # Each mode's place in the title menu.
 MENU_INDEX = {"two-players": 0, "versus-computer": 1, "survival": 2}
 ASSETS = (".dds", ".png", ".bmp", ".mp3", ".wav")
-
-
-class Display:
-    def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            self.name = ":" + pipe.readline().strip()
-        return self
-
-    def __exit__(self, *exc):
-        self.server.terminate()
-        self.server.wait(timeout=10)
 
 
 class Player:

@@ -10,6 +10,8 @@ import tempfile
 import time
 import unittest
 
+from xvfb_display import Display
+
 GAME = os.environ["TOVRENIX_GAME"]
 ASSETS = os.environ["TOVRENIX_ASSETS"]
 ARTIFACTS = os.environ["TOVRENIX_ARTIFACTS"]
@@ -23,24 +25,6 @@ LEFT_HALF = (115, 0, 345, 600)  # the well left of the divider
 SCORE_BOX = (500, 100, 800, 180)
 PAUSE_BAND = (250, 260, 550, 340)
 CONTINUE_ITEM = (250, 375, 550, 405)
-
-
-class Display:
-    """An Xvfb server of our own for the whole run."""
-
-    def __enter__(self):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        with os.fdopen(read_end) as pipe:
-            self.name = ":" + pipe.readline().strip()
-        return self
-
-    def __exit__(self, *exc):
-        self.server.terminate()
-        self.server.wait(timeout=10)
 
 
 class Picture:
