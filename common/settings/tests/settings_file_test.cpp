@@ -198,6 +198,12 @@ TEST_F(SettingsFileTest, GameReadsFieldsOfEachFile) {
                   s.smallFont = INT32_MIN;
                   s.middleFont = INT32_MIN;
               })},
+        {"ITERATIONS held to 0..1000", Replace(ToolFile(), "ITERATIONS=20", "ITERATIONS=65546"), 2,
+         With(AllRead(), [](Settings& s) { s.iterations = ITERATIONS_MAX; })},
+        {"negative ITERATIONS run none", Replace(ToolFile(), "ITERATIONS=20", "ITERATIONS=-5"), 2,
+         With(AllRead(), [](Settings& s) { s.iterations = 0; })},
+        {"negative EFFECT_NUM makes no bubbles", Replace(ToolFile(), "EFFECT_NUM=12", "EFFECT_NUM=-3"), 2,
+         With(AllRead(), [](Settings& s) { s.effectNum = 0; })},
         {"a sign without digits stops there", Replace(ToolFile(), "LARGE_FONT=36", "LARGE_FONT=-x"), 2,
          With(ViewRead(), [](Settings& s) { s.largeFont = 40; })},
     };
@@ -281,15 +287,6 @@ TEST(ModeWordTest, GameAndToolMapEachWord) {
         EXPECT_EQ(GameControllerMode(c.word, c.joystickCount), c.game);
         EXPECT_EQ(ModeComboIndex(c.word), c.comboIndex);
     }
-}
-
-TEST(StepIterationsTest, WorldStepTakesTheSettingAsASixteenBitCount) {
-    const std::pair<std::int32_t, int> cases[] = {{10, 10}, {32767, 32767}, {32768, -32768}, {40000, -25536}, {65546, 10}, {-1, -1}};
-    for (const auto& [setting, steps] : cases) {
-        g_settings.iterations = setting;
-        EXPECT_EQ(StepIterations(), steps) << setting;
-    }
-    g_settings = Settings{};
 }
 
 // The tool file's values, as the tool would hand them to the writer.
