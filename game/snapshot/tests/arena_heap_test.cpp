@@ -174,4 +174,24 @@ TEST(ArenaHeap, RestoreRefusesWhatCannotBeASaveOfThisHeap)
     EXPECT_EQ(heap->RestoreFrom(good), 1);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// Blocks that are free, whether freed or left behind by a restore, stay out of
+// reach of instrumented code, as malloc's would.
+TEST(ArenaHeapDeathTest, FreeSpaceIsPoisoned)
+{
+    ArenaHeap* heap = ArenaHeap::Create(g_memory, sizeof g_memory);
+    auto* freed = static_cast<volatile char*>(heap->Allocate(300));
+    heap->Allocate(300);
+    std::vector<std::byte> image;
+    heap->SaveTo(image);
+    auto* later = static_cast<volatile char*>(heap->Allocate(300));
+    later[299] = 1;
+    heap->Free(const_cast<char*>(freed));
+    EXPECT_DEATH(freed[100] = 1, "use-after-poison");
+    ASSERT_TRUE(heap->RestoreFrom(image));
+    freed[299] = 1;  // live at the save, so live again
+    EXPECT_DEATH(later[0] = 1, "use-after-poison");
+}
+#endif
+
 }  // namespace
