@@ -50,20 +50,20 @@ WorldArena::WorldArena(std::size_t capacity_)
         return;
     }
     base = static_cast<std::byte*>(memory);
+    heap = ArenaHeap::Create(base, capacity);
+    bool registered = false;
     for (auto& slot : g_arenas) {
         WorldArena* empty = nullptr;
-        if (slot.compare_exchange_strong(empty, this, std::memory_order_acq_rel)) {
-            heap = ArenaHeap::Create(base, capacity);
+        if (heap && slot.compare_exchange_strong(empty, this, std::memory_order_acq_rel)) {
+            registered = true;
             break;
         }
     }
-    if (!heap) {
+    if (!registered) {
         std::fprintf(stderr, "world arena: %d arenas alive already, or %zu bytes are too few\n", MAX_ARENAS, capacity);
-        for (auto& slot : g_arenas) {
-            WorldArena* self = this;
-            slot.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel);
-        }
+        ASAN_UNPOISON_MEMORY_REGION(base, capacity);
         munmap(base, capacity);
+        heap = nullptr;
         base = nullptr;
         capacity = 0;
         return;

@@ -5,6 +5,7 @@
 #include <box2d/box2d.h>
 
 #include <memory>
+#include <vector>
 
 #include "game/snapshot/world_arena.h"
 
@@ -91,6 +92,23 @@ TEST(Box2DAllocation, FreeFindsTheOwningArena)
         EXPECT_EQ(b2Alloc(5000), fromA) << "the block freed from b is free in a";
     }
     EXPECT_EQ(a.UsedBytes(), usedA);
+}
+
+TEST(Box2DAllocation, ArenasBeyondTheLimitSayTheyAreNotReady)
+{
+    std::vector<std::unique_ptr<WorldArena>> arenas;
+    for (int i = 0; i < WorldArena::MAX_ARENAS; ++i) {
+        arenas.push_back(std::make_unique<WorldArena>(1 << 20));
+        ASSERT_TRUE(arenas.back()->Ready());
+    }
+    WorldArena extra(1 << 20);
+    EXPECT_FALSE(extra.Ready());
+    EXPECT_EQ(extra.CreateWorld(b2Vec2(0.0f, -10.0f)), nullptr);
+    WorldSnapshot snapshot;
+    EXPECT_EQ(extra.Save(snapshot), 0);
+    arenas.pop_back();
+    WorldArena next(1 << 20);
+    EXPECT_TRUE(next.Ready()) << "a slot comes back when its arena dies";
 }
 
 }  // namespace
