@@ -7,7 +7,6 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "game/snapshot/world_arena.h"
