@@ -374,7 +374,8 @@ TEST_F(JoystickTest, ReadingsMakeMessagesAgainstTheBoardTheyAreGiven)
     sent.clear();
     statesAtWmUser.clear();
     TakeReadings(board, 1, readings, &other);
-    EXPECT_EQ(sent, (std::vector{User(0), KeyDown(1), KeyDown(POV_BUTTON_BASE + 1)}));
+    const Sent userOfBoard{WM_USER, 0, reinterpret_cast<LPARAM>(&board.state[0])};
+    EXPECT_EQ(sent, (std::vector{userOfBoard, KeyDown(1), KeyDown(POV_BUTTON_BASE + 1)}));
     EXPECT_EQ(statesAtWmUser[0].rgbButtons[POV_BUTTON_BASE + 1], 0) << "WM_USER sees the reading before the hat buttons";
     EXPECT_EQ(board.count, 1u);
     EXPECT_TRUE(JoyButtonHeld(board, 0, POV_BUTTON_BASE + 1));
