@@ -12,10 +12,12 @@ struct PortMapping::Shared {
     // The most telling outcome of the ways that failed so far.
     MappingResult failed = MappingResult::NoRouter;
     int asking = 0;
-    std::string external;
+    std::string external;  // of the first mapping made, the one shown
     std::string method;
-    std::function<void(std::uint16_t)> unmap;  // of the mapping kept
-    bool ended = false;                        // the PortMapping is gone
+    // Every mapping made: a router that speaks both ways holds one mapping
+    // for the port, which removing a second would take from the first.
+    std::vector<std::function<void(std::uint16_t)>> unmaps;
+    bool ended = false;  // the PortMapping is gone
 };
 
 namespace {
@@ -74,23 +76,25 @@ bool InBackground(std::function<void()> task)
     return true;
 }
 
-// The end of one way's asking, told to the PortMapping; a mapping nobody keeps
-// is removed again.
+// The end of one way's asking, told to the PortMapping; a mapping made after
+// the PortMapping went is removed again at once.
 void Answer(const std::shared_ptr<PortMapping::Shared>& shared, std::uint16_t port, const MappingMethod& method,
             MappingResult result, const std::string& external)
 {
     std::unique_lock lock(shared->mutex);
     --shared->asking;
     if (result == MappingResult::Mapped) {
-        if (shared->result == MappingResult::Mapped || shared->ended) {
+        if (shared->ended) {
             lock.unlock();
             method.unmap(port);
             return;
         }
-        shared->result = MappingResult::Mapped;
-        shared->external = external;
-        shared->method = method.name;
-        shared->unmap = method.unmap;
+        shared->unmaps.push_back(method.unmap);
+        if (shared->result != MappingResult::Mapped) {
+            shared->result = MappingResult::Mapped;
+            shared->external = external;
+            shared->method = method.name;
+        }
         return;
     }
     if (Telling(result) > Telling(shared->failed))
@@ -132,15 +136,19 @@ PortMapping::PortMapping(std::uint16_t port, std::vector<MappingMethod> methods,
 
 PortMapping::~PortMapping()
 {
-    std::function<void(std::uint16_t)> unmap;
+    std::vector<std::function<void(std::uint16_t)>> unmaps;
     {
         std::lock_guard lock(shared_->mutex);
         shared_->ended = true;
-        unmap = std::move(shared_->unmap);
+        unmaps.swap(shared_->unmaps);
     }
     // A router that does not answer would hold the caller for seconds.
-    if (unmap)
-        InBackground([unmap, port = port_] { unmap(port); });
+    if (!unmaps.empty()) {
+        InBackground([unmaps, port = port_] {
+            for (const auto& unmap : unmaps)
+                unmap(port);
+        });
+    }
 }
 
 MappingResult PortMapping::Result() const

@@ -1,9 +1,9 @@
 #pragma once
 // Asks the home router to forward the game's UDP port, every way at once on
 // worker threads so that the waiting screen never stalls, within a time
-// limit; the first mapping made is kept and any later one removed. The kept
-// mapping is removed in the background when the PortMapping goes (session end
-// or quit); routers also drop it after an hour on their own.
+// limit; the first mapping made is the one shown. Every mapping made is
+// removed in the background when the PortMapping goes (session end or quit);
+// routers also drop them after an hour on their own.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -36,8 +36,8 @@ class PortMapping {
 public:
     // Starts asking every way at once, for at most limit.
     PortMapping(std::uint16_t port, std::vector<MappingMethod> methods, std::chrono::milliseconds limit);
-    // Never blocks: a mapping made is removed on a worker thread, and a way
-    // still asking removes what it makes after this.
+    // Never blocks: the mappings made are removed on a worker thread, and a
+    // way still asking removes what it makes after this.
     ~PortMapping();
     PortMapping(const PortMapping&) = delete;
     PortMapping& operator=(const PortMapping&) = delete;

@@ -137,7 +137,7 @@ TEST(PortMapping, EachOutcomeIsToldAndAMappingIsRemovedAtTheEnd)
     }
 }
 
-TEST(PortMapping, AllWaysAreAskedAtOnceAndTheFirstMappingIsKept)
+TEST(PortMapping, AllWaysAreAskedAtOnceAndTheFirstMappingIsShown)
 {
     // A UPnP search that takes long must not keep NAT-PMP from being asked.
     auto slow = std::make_shared<Record>();
@@ -151,13 +151,16 @@ TEST(PortMapping, AllWaysAreAskedAtOnceAndTheFirstMappingIsKept)
         EXPECT_FALSE(slow->mapDone) << "the quick way was asked only after the slow one";
         EXPECT_EQ(mapping.External(), "203.0.113.7:27461");
         EXPECT_EQ(Lines(mapping.StatusText()).front(), "GIVE YOUR FRIEND: 203.0.113.7:27461 (QUICK)");
-        // The slow way maps too, later: that mapping is not kept.
+        // The slow way maps too, later: on a router that speaks both it is the
+        // same mapping, so it stays until the end.
         gate->Open();
         EXPECT_TRUE(FinishPortMappingWork(WAIT_LIMIT));
-        EXPECT_EQ(slow->unmapped, 1);
+        EXPECT_EQ(Lines(mapping.StatusText()).front(), "GIVE YOUR FRIEND: 203.0.113.7:27461 (QUICK)");
+        EXPECT_EQ(slow->unmapped, 0);
         EXPECT_EQ(quick->unmapped, 0);
     }
     EXPECT_TRUE(FinishPortMappingWork(WAIT_LIMIT));
+    EXPECT_EQ(slow->unmapped, 1);
     EXPECT_EQ(quick->unmapped, 1);
 }
 
