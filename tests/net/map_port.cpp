@@ -47,7 +47,9 @@ int main(int argc, char** argv)
         MappingResult result;
         while ((result = mapping.Result()) == MappingResult::Working)
             FinishPortMappingWork(std::chrono::milliseconds(10));
-        std::printf("RESULT %s %s\n%s\n", Name(result), mapping.External().c_str(), mapping.StatusText().c_str());
+        const std::string external = mapping.External();
+        std::printf("RESULT %s%s\n%s\n", Name(result), external.empty() ? "" : (" " + external).c_str(),
+                    mapping.StatusText().c_str());
         std::fflush(stdout);
         std::string ignored;
         while (std::getline(std::cin, ignored)) {
