@@ -61,6 +61,7 @@ Session::Session(bool isHost, NetIdentity identity, SessionLimits limits)
 std::unique_ptr<Session> Session::Host(std::uint16_t port, NetIdentity identity, SessionLimits limits)
 {
     std::unique_ptr<Session> session(new Session(true, std::move(identity), limits));
+    session->askedPort_ = port;
     if (!StartEnet()) {
         session->Finish(SessionEnd::NoPort);
         return session;
@@ -134,7 +135,7 @@ std::string Session::EndMessage() const
     case SessionEnd::None:
         return "";
     case SessionEnd::NoPort:
-        return "CANNOT USE PORT " + std::to_string(Port());
+        return "CANNOT USE PORT " + std::to_string(askedPort_);
     case SessionEnd::BadAddress:
         return "UNKNOWN ADDRESS " + target_;
     case SessionEnd::NoAnswer:

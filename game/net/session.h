@@ -109,8 +109,9 @@ private:
     ENetPeer* peer_ = nullptr;
     SessionState state_;
     SessionEnd end_ = SessionEnd::None;
-    std::string target_;        // the guest's "address:port"
-    std::string otherVersion_;  // the peer's versions, for the refusal
+    std::uint16_t askedPort_ = 0;  // the host's port as asked, for the refusal
+    std::string target_;           // the guest's "address:port"
+    std::string otherVersion_;     // the peer's versions, for the refusal
     std::uint32_t startMs_ = 0;
     std::uint32_t handshakeMs_ = 0;
     // When the peer was last heard from, by this session itself: ENet's own

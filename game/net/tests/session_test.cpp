@@ -88,6 +88,14 @@ TEST(Session, DifferentVersionsAreRefusedOnBothSides)
     }
 }
 
+TEST(Session, AHostWhosePortIsTakenSaysWhichPort)
+{
+    auto first = Session::Host(0, SAME);
+    auto second = Session::Host(first->Port(), SAME);
+    EXPECT_TRUE(Is(second, SessionState::Ended));
+    EXPECT_EQ(second->EndMessage(), "CANNOT USE PORT " + std::to_string(first->Port()));
+}
+
 TEST(Session, ASecondPlayerIsRefusedAndTheFirstPlaysOn)
 {
     auto host = Session::Host(0, SAME);
