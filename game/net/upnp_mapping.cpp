@@ -11,15 +11,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <optional>
-#include <string_view>
 
 #include "game/net/port_mapping.h"
+#include "game/net/ssdp_answer.h"
 
 namespace {
 
@@ -31,7 +29,6 @@ constexpr int DISCOVERY_MS_MAX = 1500;
 constexpr int MORE_ANSWERS_MS = 200;
 constexpr std::size_t ROUTERS_MAX = 8;
 constexpr std::size_t ANSWER_BYTES_MAX = 1536;
-constexpr std::size_t URL_BYTES_MAX = 256;
 
 // What a router of either IGD generation answers to; all asked at once.
 constexpr const char* SEARCHED[] = {
@@ -57,45 +54,6 @@ int MsLeft(MappingDeadline deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, 1000000));
-}
-
-bool StartsWithNoCase(std::string_view text, std::string_view start)
-{
-    return text.size() >= start.size() &&
-           std::equal(start.begin(), start.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(b); });
-}
-
-// The description URL of an SSDP answer: only "http://ADDRESS[:PORT]/..."
-// on the very address that answered, so that an answer cannot send the
-// description request to a name to resolve or to some other machine.
-std::optional<std::string> DescriptionUrl(std::string_view answer, in_addr from)
-{
-    if (!StartsWithNoCase(answer, "HTTP/1.1 200"))
-        return std::nullopt;
-    for (std::size_t start = 0; start < answer.size();) {
-        std::size_t end = answer.find("\r\n", start);
-        if (end == std::string_view::npos)
-            end = answer.size();
-        std::string_view line = answer.substr(start, end - start);
-        start = end + 2;
-        if (!StartsWithNoCase(line, "LOCATION:"))
-            continue;
-        line.remove_prefix(9);
-        while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
-            line.remove_prefix(1);
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
-            line.remove_suffix(1);
-        if (line.size() > URL_BYTES_MAX || !StartsWithNoCase(line, "http://"))
-            return std::nullopt;
-        const std::string_view rest = line.substr(7);
-        const std::string host(rest.substr(0, rest.find_first_of(":/")));
-        in_addr address{};
-        if (inet_pton(AF_INET, host.c_str(), &address) != 1 || address.s_addr != from.s_addr)
-            return std::nullopt;
-        return std::string(line);
-    }
-    return std::nullopt;
 }
 
 // Searches the LAN for routers until the first answer and a little more, or
@@ -133,7 +91,7 @@ std::vector<std::string> FindRouters(MappingDeadline deadline)
         const ssize_t size = recvfrom(fd, answer, sizeof answer, 0, reinterpret_cast<sockaddr*>(&from), &length);
         if (size <= 0)
             continue;
-        const auto url = DescriptionUrl({answer, static_cast<std::size_t>(size)}, from.sin_addr);
+        const auto url = SsdpDescriptionUrl({answer, static_cast<std::size_t>(size)}, from.sin_addr.s_addr);
         if (!url || std::find(found.begin(), found.end(), *url) != found.end())
             continue;
         if (found.empty())

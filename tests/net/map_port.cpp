@@ -1,7 +1,8 @@
 // tovrenix-map-port: asks the router for a UDP port as the game's host does,
 // for the test against a real router. Prints "RESULT WHAT [ADDRESS:PORT]" and
 // the waiting screen's lines, holds the mapping until standard input closes,
-// then removes it and prints "REMOVED" once the router has been told.
+// then lets it go and quits, as the game does: the removal is waited for at
+// exit.
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -55,10 +56,6 @@ int main(int argc, char** argv)
         while (std::getline(std::cin, ignored)) {
         }
     }
-    if (!FinishPortMappingWork(std::chrono::seconds(30))) {
-        std::printf("REMOVAL UNFINISHED\n");
-        return 1;
-    }
-    std::printf("REMOVED\n");
+    std::printf("LEFT\n");
     return 0;
 }

@@ -182,7 +182,7 @@ class Mapping:
         self.result = wait_for_line(self.lines, r"^RESULT ", self.out)
 
     def close(self):
-        """Lets the mapping go; the program's output and error text."""
+        """Lets the mapping go and waits for the program to quit; its output and error text."""
         self.process.stdin.close()
         try:
             with self.process.stderr:
@@ -190,7 +190,7 @@ class Mapping:
             self.process.wait(timeout=WAIT_S)
         finally:
             stop(self.process)
-        while wait_for_line(self.lines, r"^REMOVED|^REMOVAL", self.out) is not None:
+        while wait_for_line(self.lines, r"^LEFT", self.out) is not None:
             pass
         return self.out, error
 
@@ -217,7 +217,8 @@ class RealRouter(unittest.TestCase):
     def check_removed(self, mapping, way):
         out, error = mapping.close()
         self.assertIn("GIVE YOUR FRIEND: %s:%d (%s)" % (WAN_ADDRESS, PORT, way), out)
-        self.assertIn("REMOVED", out)
+        # Removed as the program quit.
+        self.assertIn("LEFT", out)
         self.assertEqual(redirect_rules(), [])
         self.assertEqual(error, "")
 
