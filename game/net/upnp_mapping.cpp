@@ -52,7 +52,8 @@ struct Gateway {
 
 int MsLeft(MappingDeadline deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    using std::chrono::milliseconds;
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<int>(std::clamp<long long>(left.count(), 0, 1000000));
 }
 
@@ -79,7 +80,8 @@ std::vector<std::string> FindRouters(MappingDeadline deadline)
         sent += sendto(fd, request.data(), request.size(), 0, reinterpret_cast<sockaddr*>(&group), sizeof group) ==
                 static_cast<ssize_t>(request.size());
     }
-    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::min(DISCOVERY_MS_MAX, MsLeft(deadline)));
+    const int searchMs = std::min(DISCOVERY_MS_MAX, MsLeft(deadline));
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(searchMs);
     while (sent > 0 && found.size() < ROUTERS_MAX) {
         const int waitMs = MsLeft(std::min<MappingDeadline>(end, deadline));
         pollfd readable{fd, POLLIN, 0};

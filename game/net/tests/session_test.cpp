@@ -264,7 +264,9 @@ TEST(Session, TheHandshakeSurvivesTheLossOfAnyOneEarlyDatagram)
         std::thread forwarding([&] { relay.Run(stop); });
         auto guest = Session::Join("127.0.0.1", relay.Port(), SAME);
         auto endedOr = [&](auto condition) {
-            return [&, condition] { return Is(host, SessionState::Ended) || Is(guest, SessionState::Ended) || condition(); };
+            return [&, condition] {
+                return Is(host, SessionState::Ended) || Is(guest, SessionState::Ended) || condition();
+            };
         };
         EXPECT_TRUE(ServiceUntil({host.get(), guest.get()}, endedOr([&] {
                                      return Is(host, SessionState::Connected) && Is(guest, SessionState::Connected);
