@@ -17,8 +17,9 @@ std::uint32_t Address(const char* text)
 
 std::string Answer(const std::string& location, const char* status = "HTTP/1.1 200 OK")
 {
-    return std::string(status) +
-           "\r\nCACHE-CONTROL: max-age=120\r\nST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n" + location + "\r\nSERVER: Debian/12 UPnP/1.1 MiniUPnPd/2.3.1\r\n\r\n";
+    return std::string(status) + "\r\nCACHE-CONTROL: max-age=120\r\n" +
+           "ST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n" + location +
+           "\r\nSERVER: Debian/12 UPnP/1.1 MiniUPnPd/2.3.1\r\n\r\n";
 }
 
 TEST(SsdpAnswer, OnlyAnHttpUrlOnTheAnsweringAddressIsTaken)
