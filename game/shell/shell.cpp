@@ -32,6 +32,12 @@ bool HasInputFocus(void* window)
 
 WindowHandle mainWindow{WindowProc, nullptr, HasInputFocus};
 
+// With TOVRENIX_TRACE_FRAMES set, every frame drawn is told on stderr, so
+// that tests follow the game by its own frames, not by the clock.
+const bool traceFrames = std::getenv("TOVRENIX_TRACE_FRAMES") != nullptr;
+int tracedScene = NoScene;
+unsigned tracedFrame = 0;
+
 }  // namespace
 
 void RegisterExitHandlers()
@@ -103,6 +109,8 @@ void StepScene()
         // gave it from the next screen on; a match never changes devices midway.
         ResolveControllerModes(g_joystickCount);
         g_scene = CreateScene(g_nextScene);
+        tracedScene = g_nextScene;
+        tracedFrame = 0;
         if (g_scene)
             g_scene->Init(g_nextSceneArg);
         g_nextScene = NoScene;
@@ -148,6 +156,8 @@ void RunFrameLoop()
             StepScene();
             if (g_scene)
                 g_scene->Draw();
+            if (traceFrames)
+                std::fprintf(stderr, "TOVRENIX: scene %d frame %u\n", tracedScene, ++tracedFrame);
         } else {
             SleepUntilFrameDue(pacer);
         }

@@ -13,15 +13,18 @@ import unittest
 
 BUILD = os.environ["TOVRENIX_BUILD"]
 sys.path.insert(0, os.path.dirname(__file__))
-from play_test import ARTIFACTS, ASSETS, TITLE_BAND, Display, Game, audio_level, title_settled  # noqa: E402
+import child_processes  # noqa: E402
+from game_window import POLL_SECONDS, TOOL_SECONDS, WAIT_SECONDS, Game  # noqa: E402
+from play_test import ARTIFACTS, ASSETS, QUIT_FRAMES, audio_level  # noqa: E402
+from title_menu import TITLE_BAND, wait_for_title  # noqa: E402
+from xvfb_display import Display  # noqa: E402
 
 APP_ID = "org.tovrenix.Tovrenix"
 
 
 def messages(game):
     """The game's stderr lines, without SDL's notices about the disk audio the test uses."""
-    with open(game.stderr_path) as stderr:
-        return [line for line in stderr.read().splitlines() if not line.startswith("CRITICAL:")]
+    return [line for line in game.messages if not line.startswith("CRITICAL:")]
 
 
 class InstallTest(unittest.TestCase):
@@ -52,27 +55,40 @@ class InstallTest(unittest.TestCase):
         return os.path.join(self.prefix, *parts)
 
     def run_tool_and_confirm(self, env, cwd):
-        """Opens the installed settings tool, presses OK and returns its exit status and stderr."""
+        """Opens the installed settings tool, presses OK once its dialog has
+        settled, and returns its exit status and stderr."""
         env = dict(env, DISPLAY=self.display.name)
-        with subprocess.Popen([self.installed("bin", "tovrenix-config")], cwd=cwd, env=env,
-                              stderr=subprocess.PIPE, text=True) as tool:
-            try:
-                deadline = time.time() + 20
-                while time.time() < deadline and tool.poll() is None:
-                    found = subprocess.run(["xdotool", "search", "--name", "^TOVRENIXConfig$"], env=env,
-                                           capture_output=True, text=True)
-                    if found.stdout.strip():
-                        window = found.stdout.split()[0]
-                        time.sleep(0.5)  # the dialog fills its controls after it maps
-                        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
-                        subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
-                        break
-                    time.sleep(0.2)
-                _, stderr = tool.communicate(timeout=20)
-                return tool.returncode, stderr
-            finally:
-                if tool.poll() is None:
-                    tool.kill()
+        with open(os.path.join(self.root, "tool-stderr.txt"), "w+") as stderr:
+            tool = child_processes.start([self.installed("bin", "tovrenix-config")], cwd=cwd, env=env,
+                                         stderr=stderr, text=True)
+            self.addCleanup(child_processes.kill, tool)
+            window = self.settled_tool_window(tool, env)
+            if window:
+                subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True,
+                               timeout=TOOL_SECONDS)
+                subprocess.run(["xdotool", "key", "Return"], env=env, check=True, timeout=TOOL_SECONDS)
+            tool.wait(timeout=WAIT_SECONDS)
+            stderr.seek(0)
+            return tool.returncode, stderr.read()
+
+    def settled_tool_window(self, tool, env):
+        """The tool's window once two pictures of it in a row are the same
+        (it fills its controls after it maps); None when the tool ends first."""
+        started = time.monotonic()
+        last = None
+        while tool.poll() is None:
+            self.assertLess(time.monotonic() - started, WAIT_SECONDS, "the settings tool never settled")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^TOVRENIXConfig$"], env=env,
+                                   capture_output=True, text=True, timeout=TOOL_SECONDS)
+            if found.stdout.strip():
+                window = found.stdout.split()[0]
+                picture = subprocess.run(["import", "-window", window, "rgb:-"], env=env, capture_output=True,
+                                         timeout=TOOL_SECONDS)
+                if picture.returncode == 0 and picture.stdout == last:
+                    return window
+                last = picture.stdout if picture.returncode == 0 else None
+            time.sleep(POLL_SECONDS * 10)
+        return None
 
     def test_layout_and_metadata(self):
         for path in ["bin/tovrenix", "bin/tovrenix-config", "share/tovrenix/bubble.dds",
@@ -121,15 +137,24 @@ class InstallTest(unittest.TestCase):
         self.assertLess(thin.bright(TITLE_BAND, 100), 0.7 * thick.bright(TITLE_BAND, 100),
                         f"lines not thinner: {thin.path} against {thick.path}")
 
+    def start_game(self, folder, name, env):
+        game = Game(self.display, folder, name, self.installed("bin", "tovrenix"), env=env)
+        self.addCleanup(game.close)
+        return game
+
+    def quit(self, game):
+        status, frames = game.exit_on_key("Escape")
+        self.assertEqual(status, 0, game.messages)
+        self.assertLess(frames, QUIT_FRAMES, "frames drawn after Escape")
+
     def play_to_title(self, env, folder, name):
         """Starts the installed game in folder, waits for the title and quits
         with Escape; returns the title's picture."""
-        game = Game(self.display, folder, name, self.installed("bin", "tovrenix"), env=env)
-        game.wait_for("title", title_settled, 20)
-        time.sleep(1.0)
+        game = self.start_game(folder, name, env)
+        wait_for_title(game)
+        game.wait_frames(60)
         title = game.shot("title-still")
-        game.key("Escape")
-        self.assertEqual(game.wait_for_exit(5.0), 0)
+        self.quit(game)
         self.assertEqual(messages(game), [])
         return title
 
@@ -143,10 +168,9 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(len(stderr.splitlines()), 1, stderr)
         self.assertIn("cannot use the data folder", stderr)
 
-        game = Game(self.display, elsewhere, "installed-no-data-folder", self.installed("bin", "tovrenix"), env=env)
-        game.wait_for("title", title_settled, 20)
-        game.key("Escape")
-        self.assertEqual(game.wait_for_exit(5.0), 0)
+        game = self.start_game(elsewhere, "installed-no-data-folder", env)
+        wait_for_title(game)
+        self.quit(game)
         lines = messages(game)
         self.assertEqual(len(lines), 1, lines)
         self.assertIn("will not be kept", lines[0])
