@@ -11,6 +11,7 @@ packages=(
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
   desktop-file-utils appstream dpkg-dev file fakeroot groff-base qt6-qpa-plugins
+  qt6-tools-dev qt6-l10n-tools qt6-wayland weston
 )
 
 missing=()

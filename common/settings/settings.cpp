@@ -90,5 +90,14 @@ void ReadPhysicsSettings(SettingsFile& file) {
 void ReadAccessibilitySettings(SettingsFile& file) {
     if (!file.IsOpen()) return;
     StoreFlag(g_settings.colourMarks, ReadAccessibilitySection(file).colourMarks);
+}
+
+void ReadAudioSettings(SettingsFile& file) {
+    if (!file.IsOpen()) return;
+    const RawAudio audio = ReadAudioSection(file);
+    StoreNumber(g_settings.musicVolume, audio.musicVolume);
+    StoreNumber(g_settings.effectsVolume, audio.effectsVolume);
+    g_settings.musicVolume = std::clamp(g_settings.musicVolume, 0, VOLUME_MAX);
+    g_settings.effectsVolume = std::clamp(g_settings.effectsVolume, 0, VOLUME_MAX);
     file.Close();
 }

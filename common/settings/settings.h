@@ -24,7 +24,12 @@ struct Settings {
     bool useAxis[2] = {false, false};
     std::int32_t iterations = 10;
     bool colourMarks = false;
+    // Loudness of the music and of the effects: 0 is silent, VOLUME_MAX full.
+    std::int32_t musicVolume = 100;
+    std::int32_t effectsVolume = 100;
 };
+
+constexpr std::int32_t VOLUME_MAX = 100;
 
 // The bounds of the settings that shape play, wherever they are read (this
 // file, a replay, the other machine): 0 runs none. Bubbles per burst: a file

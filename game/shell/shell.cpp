@@ -97,6 +97,8 @@ int StartUp(const LaunchOptions& options)
     InitSound(g_hwnd);
     ReadPhysicsSettings(settingsFile);
     ReadAccessibilitySettings(settingsFile);
+    ReadAudioSettings(settingsFile);
+    SetVolumes(g_settings.musicVolume, g_settings.effectsVolume);
     return 1;
 }
 
