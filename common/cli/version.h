@@ -10,5 +10,6 @@ std::string VersionText(std::string_view program);
 // "VERSION-HASH": what two machines must share to play online.
 std::string BuildId();
 
-// A build id is at most this long wherever it is stored or sent.
-constexpr std::size_t BUILD_ID_MAX = 64;
+// A build id is at most this long wherever it is stored or sent: room for
+// BuildId and a machine's fingerprint after it.
+constexpr std::size_t BUILD_ID_MAX = 128;

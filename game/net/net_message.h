@@ -23,12 +23,15 @@ struct FrameWindow {
 // More inputs than this in one packet would reach past the frames in play.
 constexpr std::size_t INPUTS_PER_MESSAGE_MAX = 64;
 constexpr std::size_t MESSAGE_BYTES_MAX = 256;
+// A hello's length travels in one byte, and the whole hello fits a message.
+static_assert(BUILD_ID_MAX <= 255 && 4 + BUILD_ID_MAX <= MESSAGE_BYTES_MAX);
 
 // The frames each input is sent ahead of when it runs, fixed at the start.
 constexpr std::uint32_t INPUT_DELAY_MIN = 2;
 constexpr std::uint32_t INPUT_DELAY_MAX = 12;
 
-// Sent by both sides at once on connecting; the versions must match.
+// Sent by both sides at once on connecting; the versions must match. build
+// holds the build id and the machine's fingerprint.
 struct Hello {
     std::uint16_t protocol = 0;
     std::uint8_t buildLength = 0;

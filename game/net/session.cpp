@@ -3,9 +3,11 @@
 #include <enet/enet.h>
 #include <enet/time.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 
 #include "common/cli/version.h"
 
@@ -35,16 +37,55 @@ bool StartEnet()
     return ready;
 }
 
-std::string VersionText(std::uint16_t protocol, const std::string& build)
+// Lines of the refusal are kept to what the screen's small font fits: its
+// widest letter is 13 pixels on the 800 pixel screen.
+constexpr std::size_t SCREEN_LINE_MAX = 60;
+
+// The hello's build text: the build id, then the machine's fingerprint.
+std::string HelloText(const NetIdentity& identity)
 {
-    return std::to_string(protocol) + "/" + build;
+    return identity.build + " " + FingerprintText(identity.machine);
+}
+
+// The identity in a peer's hello text; a fingerprint that cannot be read
+// (an older build sends none) differs in every part.
+NetIdentity PeerIdentity(std::uint16_t protocol, std::string_view text)
+{
+    const std::size_t space = text.find(' ');
+    NetIdentity peer{protocol, std::string(text.substr(0, space)), {"unknown", "unknown", "unknown"}};
+    if (space != std::string_view::npos) {
+        if (const auto machine = ParseFingerprint(text.substr(space + 1)))
+            peer.machine = *machine;
+    }
+    return peer;
+}
+
+// "PART X HERE, Y THERE", broken after "HERE," when too long for a line.
+std::string DifferenceLine(const std::string& part, const std::string& here, const std::string& there)
+{
+    const std::string first = part + " " + here + " HERE,";
+    const std::string second = there + " THERE";
+    return first + (first.size() + 1 + second.size() > SCREEN_LINE_MAX ? "\n" : " ") + second;
+}
+
+// One line for each part of the two identities that differs.
+std::vector<std::string> Differences(const NetIdentity& here, const NetIdentity& there)
+{
+    std::vector<std::string> lines;
+    if (here.protocol != there.protocol)
+        lines.push_back(DifferenceLine("PROTOCOL", std::to_string(here.protocol), std::to_string(there.protocol)));
+    if (here.build != there.build)
+        lines.push_back(DifferenceLine("GAME", here.build, there.build));
+    for (const FingerprintDifference& d : CompareFingerprints(here.machine, there.machine))
+        lines.push_back(DifferenceLine(d.part, d.here, d.there));
+    return lines;
 }
 
 }  // namespace
 
 NetIdentity ThisBuild()
 {
-    return {PROTOCOL_VERSION, BuildId()};
+    return {PROTOCOL_VERSION, BuildId(), ThisFingerprint()};
 }
 
 Session::Session(bool isHost, NetIdentity identity, SessionLimits limits)
@@ -54,8 +95,10 @@ Session::Session(bool isHost, NetIdentity identity, SessionLimits limits)
       state_(isHost ? SessionState::Waiting : SessionState::Connecting),
       startMs_(enet_time_get())
 {
-    if (identity_.build.size() > BUILD_ID_MAX)
-        identity_.build.resize(BUILD_ID_MAX);
+    // The hello carries what fits; a cut build id still differs from the whole.
+    const std::size_t room = BUILD_ID_MAX - 1 - FingerprintText(identity_.machine).size();
+    if (identity_.build.size() > room)
+        identity_.build.resize(room);
 }
 
 std::unique_ptr<Session> Session::Host(std::uint16_t port, NetIdentity identity, SessionLimits limits)
@@ -142,9 +185,18 @@ std::string Session::EndMessage() const
         return "NO ANSWER FROM " + target_;
     case SessionEnd::Busy:
         return "THE HOST ALREADY HAS A PLAYER";
-    case SessionEnd::Version:
-        return "DIFFERENT GAME VERSION: THIS " + VersionText(identity_.protocol, identity_.build) + ", OTHER " +
-               (otherVersion_.empty() ? "UNKNOWN" : otherVersion_);
+    case SessionEnd::Version: {
+        std::string text = "DIFFERENT GAME VERSION";
+        const std::vector<std::string>& lines = versionDifferences_;
+        if (lines.empty())
+            return text;
+        // The first difference shares the heading's line when it fits.
+        const bool shared = text.size() + 2 + lines[0].size() <= SCREEN_LINE_MAX && lines[0].find('\n') == std::string::npos;
+        text += (shared ? ": " : ":\n") + lines[0];
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            text += "\n" + lines[i];
+        return text;
+    }
     case SessionEnd::OtherLeft:
         return "THE OTHER PLAYER LEFT";
     case SessionEnd::Lost:
@@ -211,8 +263,9 @@ void Session::OnConnect(ENetPeer* peer)
     heardMs_ = handshakeMs_;
     Hello hello;
     hello.protocol = identity_.protocol;
-    hello.buildLength = static_cast<std::uint8_t>(identity_.build.size());
-    identity_.build.copy(hello.build.data(), hello.build.size());
+    const std::string text = HelloText(identity_);
+    hello.buildLength = static_cast<std::uint8_t>(std::min(text.size(), BUILD_ID_MAX));
+    text.copy(hello.build.data(), hello.build.size());
     Send(hello, Channel::Reliable);
     Flush();
 }
@@ -233,11 +286,14 @@ void Session::OnReceive(ENetPeer* peer, std::span<const std::uint8_t> bytes, Cha
     const Hello* hello = message ? std::get_if<Hello>(&*message) : nullptr;
     if (!hello)
         return;
-    const std::string build(hello->build.data(), hello->buildLength);
-    if (hello->protocol != identity_.protocol || build != identity_.build) {
-        otherVersion_ = VersionText(hello->protocol, build);
-        std::fprintf(stderr, "tovrenix: the other machine runs game version %s, this one %s\n",
-                     otherVersion_.c_str(), VersionText(identity_.protocol, identity_.build).c_str());
+    const NetIdentity other = PeerIdentity(hello->protocol, {hello->build.data(), hello->buildLength});
+    versionDifferences_ = Differences(identity_, other);
+    if (!versionDifferences_.empty()) {
+        std::string said;
+        for (const std::string& line : versionDifferences_)
+            said += (said.empty() ? "" : "; ") + line;
+        std::ranges::replace(said, '\n', ' ');
+        std::fprintf(stderr, "tovrenix: the other machine's game differs: %s\n", said.c_str());
         // Later: after our hello, so that the other side sees both versions.
         enet_peer_disconnect_later(peer_, REASON_VERSION);
         Flush();

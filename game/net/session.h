@@ -9,7 +9,9 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
+#include "common/cli/build_fingerprint.h"
 #include "game/net/net_message.h"
 
 typedef struct _ENetHost ENetHost;
@@ -19,12 +21,15 @@ constexpr std::uint16_t DEFAULT_PORT = 27461;
 // Bump when the messages or the lockstep change.
 constexpr std::uint16_t PROTOCOL_VERSION = 1;
 
-// What both machines must share to play together.
+// What both machines must share to play together: the same protocol, the
+// same build and what the world depends on beyond it.
 struct NetIdentity {
     std::uint16_t protocol = PROTOCOL_VERSION;
     std::string build;
+    BuildFingerprint machine;
 };
-// This program's identity: the protocol and the build id it was compiled with.
+// This program's identity: the protocol, the build id it was compiled with
+// and this machine's fingerprint.
 NetIdentity ThisBuild();
 
 struct SessionLimits {
@@ -111,7 +116,8 @@ private:
     SessionEnd end_ = SessionEnd::None;
     std::uint16_t askedPort_ = 0;  // the host's port as asked, for the refusal
     std::string target_;           // the guest's "address:port"
-    std::string otherVersion_;     // the peer's versions, for the refusal
+    // What differs from the peer, one line each, for the refusal.
+    std::vector<std::string> versionDifferences_;
     std::uint32_t startMs_ = 0;
     std::uint32_t handshakeMs_ = 0;
     // When the peer was last heard from, by this session itself: ENet's own

@@ -43,10 +43,13 @@ Inputs MakeInputs(std::uint32_t ack, std::uint32_t first, std::vector<NetInput> 
 
 TEST(NetMessage, EveryKindSurvivesTheWire)
 {
-    const Hello hello = MakeHello("a1b2c3");
-    const auto decodedHello = std::get<Hello>(*Decode(Encode(hello)));
-    EXPECT_EQ(decodedHello.protocol, 3);
-    EXPECT_EQ(std::string(decodedHello.build.data(), decodedHello.buildLength), "a1b2c3");
+    // A build id with a fingerprint, and one as long as a hello takes.
+    for (const std::string& build : {std::string("0.1.0-a1b2c3d4e5f6-dirty amd64 box2d:bdf59756c0f4 libc:2.36"),
+                                     std::string(BUILD_ID_MAX, 'x')}) {
+        const auto decodedHello = std::get<Hello>(*Decode(Encode(MakeHello(build))));
+        EXPECT_EQ(decodedHello.protocol, 3);
+        EXPECT_EQ(std::string(decodedHello.build.data(), decodedHello.buildLength), build);
+    }
 
     const Start start{0xDEADBEEF, 0x15, 7, 250, 40, 0xFFFFFFF0};
     const auto decodedStart = std::get<Start>(*Decode(Encode(start)));

@@ -34,14 +34,41 @@ TEST(Session, HandshakeConnectsBothSidesAndCarriesMessages)
     EXPECT_TRUE(ServiceUntil({host.get(), guest.get()}, [&] { return received == 1; }));
 }
 
-TEST(Session, DifferentVersionsAreRefusedOnBothSides)
+// Refused at once on both sides, each naming the part that differs as it
+// sees it, so that two builds never meet as out of sync minutes later.
+TEST(Session, DifferentVersionsAreRefusedOnBothSidesNamingThePart)
 {
+    const auto with = [](void (*change)(NetIdentity&)) {
+        NetIdentity identity = SAME;
+        change(identity);
+        return identity;
+    };
     const struct {
         const char* what;
         NetIdentity guest;
+        const char* host;   // the host's message
+        const char* other;  // the guest's
     } cases[] = {
-        {"protocol", {PROTOCOL_VERSION + 1, "test-build"}},
-        {"build", {PROTOCOL_VERSION, "other-build"}},
+        {"protocol", with([](NetIdentity& i) { i.protocol = PROTOCOL_VERSION + 1; }),
+         "DIFFERENT GAME VERSION: PROTOCOL 1 HERE, 2 THERE", "DIFFERENT GAME VERSION: PROTOCOL 2 HERE, 1 THERE"},
+        {"build", with([](NetIdentity& i) { i.build = "other-build"; }),
+         "DIFFERENT GAME VERSION:\nGAME test-build HERE, other-build THERE",
+         "DIFFERENT GAME VERSION:\nGAME other-build HERE, test-build THERE"},
+        {"machine", with([](NetIdentity& i) { i.machine.machine = "arm64"; }),
+         "DIFFERENT GAME VERSION: MACHINE amd64 HERE, arm64 THERE",
+         "DIFFERENT GAME VERSION: MACHINE arm64 HERE, amd64 THERE"},
+        {"box2d", with([](NetIdentity& i) { i.machine.box2d = "0123456789ab"; }),
+         "DIFFERENT GAME VERSION:\nBOX2D BUILD bdf59756c0f4 HERE, 0123456789ab THERE",
+         "DIFFERENT GAME VERSION:\nBOX2D BUILD 0123456789ab HERE, bdf59756c0f4 THERE"},
+        {"c library", with([](NetIdentity& i) { i.machine.libc = "2.37"; }),
+         "DIFFERENT GAME VERSION: C LIBRARY 2.36 HERE, 2.37 THERE",
+         "DIFFERENT GAME VERSION: C LIBRARY 2.37 HERE, 2.36 THERE"},
+        {"two parts", with([](NetIdentity& i) { i.machine = {"arm64", "bdf59756c0f4", "2.37"}; }),
+         "DIFFERENT GAME VERSION: MACHINE amd64 HERE, arm64 THERE\nC LIBRARY 2.36 HERE, 2.37 THERE",
+         "DIFFERENT GAME VERSION: MACHINE arm64 HERE, amd64 THERE\nC LIBRARY 2.37 HERE, 2.36 THERE"},
+        {"long build", with([](NetIdentity& i) { i.build = "0.1.0-0123456789ab-dirty-and-then-some"; }),
+         "DIFFERENT GAME VERSION:\nGAME test-build HERE,\n0.1.0-0123456789ab-dirty-and-then-some THERE",
+         "DIFFERENT GAME VERSION:\nGAME 0.1.0-0123456789ab-dirty-and-then-some HERE,\ntest-build THERE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -49,10 +76,10 @@ TEST(Session, DifferentVersionsAreRefusedOnBothSides)
         auto guest = JoinLocal(*host, c.guest);
         ASSERT_TRUE(ServiceUntil({host.get(), guest.get()},
                                  [&] { return Is(host, SessionState::Ended) && Is(guest, SessionState::Ended); }));
-        const std::string ours = std::to_string(PROTOCOL_VERSION) + "/test-build";
-        const std::string theirs = std::to_string(c.guest.protocol) + "/" + c.guest.build;
-        EXPECT_EQ(host->EndMessage(), "DIFFERENT GAME VERSION: THIS " + ours + ", OTHER " + theirs);
-        EXPECT_EQ(guest->EndMessage(), "DIFFERENT GAME VERSION: THIS " + theirs + ", OTHER " + ours);
+        EXPECT_EQ(host->End(), SessionEnd::Version);
+        EXPECT_EQ(guest->End(), SessionEnd::Version);
+        EXPECT_EQ(host->EndMessage(), c.host);
+        EXPECT_EQ(guest->EndMessage(), c.other);
     }
 }
 

@@ -8,7 +8,7 @@
 
 using Clock = std::chrono::steady_clock;
 
-const NetIdentity SAME{PROTOCOL_VERSION, "test-build"};
+const NetIdentity SAME{PROTOCOL_VERSION, "test-build", {"amd64", "bdf59756c0f4", "2.36"}};
 
 // Generous: a loaded machine under the sanitizers can be slow, and every wait
 // below ends on an event well before.
