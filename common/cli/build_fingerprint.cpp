@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifndef TOVRENIX_SYSTEM_PROCESSOR
+#define TOVRENIX_SYSTEM_PROCESSOR "unknown"
+#endif
+
 namespace {
 
 // Named as Debian names them, from the compiler's own view of the target,

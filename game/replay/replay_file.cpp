@@ -475,10 +475,11 @@ ReplayWriter::ReplayWriter(const StartState& start, bool recordCursor) : recordC
     for (char c : MAGIC)
         out.Byte(static_cast<std::uint8_t>(c));
     out.Varint(REPLAY_FORMAT_VERSION);
-    const std::string id = ReplayBuildId();
-    out.Varint(id.size());
-    for (char c : id)
-        out.Byte(static_cast<std::uint8_t>(c));
+    for (const std::string& text : {ReplayBuildId(), FingerprintText(ThisFingerprint())}) {
+        out.Varint(text.size());
+        for (char c : text)
+            out.Byte(static_cast<std::uint8_t>(c));
+    }
     StartWriter fields(out);
     ForEachStartField(start, fields);
     StartInput(start, state, predictedClock);
@@ -599,8 +600,8 @@ std::optional<Replay> ParseReplay(std::span<const std::uint8_t> bytes, std::stri
     std::uint64_t idLength = 0;
     if (!head.Varint(version) || !head.Varint(idLength))
         return fail(Describe(Read::Truncated, bytes.size()));
-    if (version != REPLAY_FORMAT_VERSION)
-        return fail("replay format " + std::to_string(version) + ", this program reads format " +
+    if (version != 1 && version != REPLAY_FORMAT_VERSION)
+        return fail("replay format " + std::to_string(version) + ", this program reads formats 1 and " +
                     std::to_string(REPLAY_FORMAT_VERSION));
     if (idLength > BUILD_ID_MAX || idLength > head.Left())
         return fail(idLength > BUILD_ID_MAX ? "corrupt (bad build id)" : Describe(Read::Truncated, bytes.size()));
@@ -614,13 +615,26 @@ std::optional<Replay> ParseReplay(std::span<const std::uint8_t> bytes, std::stri
 
     Replay replay;
     ByteReader in(bytes.subspan(idAt + idLength));
+    if (version >= 2) {
+        std::uint64_t length = 0;
+        if (!in.Varint(length) || length > in.Left())
+            return fail(Describe(Read::Truncated, bytes.size()));
+        if (length > FINGERPRINT_MAX)
+            return fail("corrupt (bad machine fingerprint)");
+        const std::size_t at = idAt + idLength + in.Offset();
+        replay.recordedOn = ParseFingerprint({reinterpret_cast<const char*>(bytes.data() + at), length});
+        if (!replay.recordedOn)
+            return fail("corrupt (bad machine fingerprint)");
+        in = ByteReader(bytes.subspan(at + length));
+    }
+    const std::size_t startAt = bytes.size() - in.Left();
     StartReader start(in);
     ForEachStartField(replay.start, start);
     if (start.status == Read::Truncated)
         return fail(Describe(Read::Truncated, bytes.size()));
     if (!start.Ok())
         return fail(std::string("corrupt (") + start.field + " out of range)");
-    replay.recordsAt = idAt + idLength + in.Offset();
+    replay.recordsAt = startAt + in.Offset();
 
     RecordStream stream(bytes.subspan(replay.recordsAt), replay.start);
     Record record;

@@ -4,6 +4,7 @@
 // the end.
 //
 //   "TVRX", format version, build id          varint; length-prefixed text
+//   machine's fingerprint (format 2 on)        length-prefixed text
 //   start state                                settings, process state, keys...
 //   records                                    tag = varint(frames since the
 //                                              previous record << 4 | type)
@@ -21,12 +22,14 @@
 #include <string>
 #include <vector>
 
+#include "common/cli/build_fingerprint.h"
 #include "game/match/frame_input.h"
 #include "game/match/start_state.h"
 #include "game/platform/frame_clock.h"
 #include "game/replay/byte_codec.h"
 
-constexpr std::uint64_t REPLAY_FORMAT_VERSION = 1;
+// Written; format 1, the same without the machine's fingerprint, is read too.
+constexpr std::uint64_t REPLAY_FORMAT_VERSION = 2;
 // Bounds on what a file may hold, so that no file can make playback run away.
 constexpr std::uint32_t MAX_REPLAY_UPDATES = 1u << 24;  // three days of play
 constexpr std::size_t MAX_REPLAY_BYTES = std::size_t{64} << 20;
@@ -69,6 +72,9 @@ private:
 
 // A replay whose every byte was checked.
 struct Replay {
+    // The machine it was recorded on; a file of format 1 does not say. A
+    // replay from another machine still plays, but may go otherwise.
+    std::optional<BuildFingerprint> recordedOn;
     StartState start;
     std::uint32_t updates = 0;
     std::uint64_t finalHash = 0;
@@ -76,7 +82,7 @@ struct Replay {
     std::size_t recordsAt = 0;
 };
 
-// Checks a whole replay: magic, version, build id, start state, every record
+// Checks a whole replay: magic, version, build id, fingerprint, start state, every record
 // and the checksum. Touches nothing else, so it can take any bytes. On
 // failure, nullopt and the reason in *error (one line).
 std::optional<Replay> ParseReplay(std::span<const std::uint8_t> bytes, std::string* error);

@@ -33,3 +33,13 @@ bool ReplayPlayer::Step()
     run.Step(reader.Input());
     return true;
 }
+
+std::string ReplayPlayer::RecordedElsewhere() const
+{
+    if (!replay.recordedOn)
+        return "the recording does not name the machine it was made on";
+    std::string text;
+    for (const FingerprintDifference& d : CompareFingerprints(ThisFingerprint(), *replay.recordedOn))
+        text += (text.empty() ? "it was recorded with " : ", ") + d.part + " " + d.there + " (this build " + d.here + ")";
+    return text;
+}

@@ -4,6 +4,7 @@
 // and its world is checked against each stored hash. Playback stops at the
 // first hash that differs.
 #include <cstdint>
+#include <string>
 
 #include "game/match/match_context.h"
 #include "game/replay/match_run.h"
@@ -25,6 +26,11 @@ public:
     // recording, -1 while it never did; and the last count where it agreed.
     std::int64_t DivergedAfter() const { return divergedAfter; }
     std::uint32_t LastAgreed() const { return lastAgreed; }
+    // Why a divergence may not be a fault, for its message: the parts of the
+    // recording's machine that differ from this one ("it was recorded with
+    // C LIBRARY 2.37 (this build 2.36)"), or that the file does not say;
+    // empty when it was recorded on a machine like this one.
+    std::string RecordedElsewhere() const;
 
 private:
     // Compares the world's hash with expected in the given bits.

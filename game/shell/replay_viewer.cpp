@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
 
 #include "common/input/virtual_keys.h"
 #include "game/match/game.h"
@@ -71,8 +72,10 @@ int WatchReplay(const std::string& file, const LaunchOptions& options)
         }
     }
     if (player.DivergedAfter() >= 0) {
-        std::fprintf(stderr, "TOVRENIX: %s went otherwise than recorded after update %lld\n", file.c_str(),
-                     static_cast<long long>(player.DivergedAfter()));
+        const std::string elsewhere = player.RecordedElsewhere();
+        std::fprintf(stderr, "TOVRENIX: %s went otherwise than recorded after update %lld%s%s\n", file.c_str(),
+                     static_cast<long long>(player.DivergedAfter()), elsewhere.empty() ? "" : "; ",
+                     elsewhere.c_str());
         return 1;
     }
     return 0;

@@ -239,10 +239,12 @@ int RunReplay(const Options& options, bool drawing)
     PrintLine(game, replay->start.context.random.state, player.UpdatesDone(), counter.matches,
               std::chrono::duration<double>(updating).count());
     if (player.DivergedAfter() >= 0) {
+        const std::string elsewhere = player.RecordedElsewhere();
         std::fprintf(stderr,
                      "tovrenix-sim: %s diverged from its recording: the world differs after update %lld "
-                     "(it last agreed after update %u)\n",
-                     options.replay.c_str(), static_cast<long long>(player.DivergedAfter()), player.LastAgreed());
+                     "(it last agreed after update %u)%s%s\n",
+                     options.replay.c_str(), static_cast<long long>(player.DivergedAfter()), player.LastAgreed(),
+                     elsewhere.empty() ? "" : "; ", elsewhere.c_str());
         return 1;
     }
     return allSaved ? 0 : 1;

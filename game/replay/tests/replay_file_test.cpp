@@ -1,5 +1,7 @@
 #include "game/replay/replay_file.h"
 
+#include <zlib.h>
+
 #include "game/replay/replay_player.h"
 #include "game/replay/tests/replay_fixture.h"
 
@@ -18,6 +20,27 @@ std::vector<std::uint8_t> Encode(const RecordedMatch& match, const std::vector<F
     FrameInput trailing = frames.back();
     trailing.messages = {{WM_KEYDOWN, 'M', 1}};
     return writer.Finish(trailing, match.hashes.back());
+}
+
+// A written file with its header made anew: the format and the machine's
+// text after the build id (none: format 1 has no such field), the checksum
+// renewed so that only the header is at stake.
+std::vector<std::uint8_t> WithHeader(const std::vector<std::uint8_t>& file, std::uint8_t format,
+                                     const std::optional<std::string>& machine)
+{
+    const std::size_t idEnd = 6 + file[5];  // one-byte lengths: both texts are short
+    const std::size_t machineEnd = idEnd + 1 + file[idEnd];
+    std::vector<std::uint8_t> out(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(idEnd));
+    out[4] = format;
+    if (machine) {
+        out.push_back(static_cast<std::uint8_t>(machine->size()));
+        out.insert(out.end(), machine->begin(), machine->end());
+    }
+    out.insert(out.end(), file.begin() + static_cast<std::ptrdiff_t>(machineEnd), file.end() - 4);
+    const auto crc = static_cast<std::uint32_t>(crc32(0, out.data(), static_cast<uInt>(out.size())));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
+    return out;
 }
 
 struct Played {
@@ -43,6 +66,8 @@ TEST_F(ReplayTest, WrittenReplayReadsBackAndPlaysToEveryHash)
     std::string error;
     const std::optional<Replay> replay = ParseReplay(bytes, &error);
     ASSERT_TRUE(replay) << error;
+    EXPECT_EQ(bytes[4], REPLAY_FORMAT_VERSION);
+    EXPECT_EQ(replay->recordedOn, ThisFingerprint()) << "the header names this machine";
     EXPECT_TRUE(replay->start == match.start);
     EXPECT_EQ(replay->updates, 900u);
     ReplayReader reader(*replay);
@@ -119,6 +144,54 @@ TEST_F(ReplayTest, OtherInputIsReportedAtTheFirstCheckpointThatDiffers)
     EXPECT_EQ(played.updates, 420u) << "playback stops where the world first differs";
 }
 
+// A file of format 1 has no fingerprint and plays as it did; one from
+// another machine plays too, and when it goes otherwise its message names
+// what differs.
+TEST_F(ReplayTest, EarlierFormatAndOtherMachinesPlayAndADivergenceNamesWhatDiffers)
+{
+    const RecordedMatch match = RecordScriptedMatch(900);
+    std::vector<FrameInput> other = match.frames;
+    for (int k = 400; k < 440; ++k)
+        other[k].keys.set('S');  // the left piece sinks
+    const BuildFingerprint here = ThisFingerprint();
+    BuildFingerprint elsewhere = here;
+    elsewhere.libc = "9.99";
+    elsewhere.machine = "arm64";
+    if (here.machine == "arm64")
+        elsewhere.machine = "amd64";
+
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> file;
+        std::int64_t divergedAfter;
+        std::string said;
+    };
+    const std::string otherMachine = "it was recorded with MACHINE " + elsewhere.machine + " (this build " +
+                                     here.machine + "), C LIBRARY 9.99 (this build " + here.libc + ")";
+    const Case cases[] = {
+        {"format 1", WithHeader(Encode(match, match.frames), 1, std::nullopt), -1,
+         "the recording does not name the machine it was made on"},
+        {"format 1, other input", WithHeader(Encode(match, other), 1, std::nullopt), 420,
+         "the recording does not name the machine it was made on"},
+        {"this machine, other input", Encode(match, other), 420, ""},
+        {"other machine", WithHeader(Encode(match, match.frames), 2, FingerprintText(elsewhere)), -1, otherMachine},
+        {"other machine, other input", WithHeader(Encode(match, other), 2, FingerprintText(elsewhere)), 420,
+         otherMachine},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        const std::optional<Replay> replay = ParseReplay(c.file, &error);
+        ASSERT_TRUE(replay) << error;
+        ReplayPlayer player(*replay);
+        while (player.Step()) {
+        }
+        EXPECT_EQ(player.DivergedAfter(), c.divergedAfter);
+        EXPECT_EQ(player.UpdatesDone(), c.divergedAfter < 0 ? 900u : 420u);
+        EXPECT_EQ(player.RecordedElsewhere(), c.said);
+    }
+}
+
 // A start no game could make is refused with the field named, so that no file
 // can ask for endless work.
 TEST_F(ReplayTest, StartValuesOutOfBoundsAreRefusedByName)
@@ -173,7 +246,7 @@ TEST_F(ReplayTest, DamagedOrForeignFilesAreRefusedWithTheirReason)
     };
     const Case cases[] = {
         {"magic", 0, 'X', "not a TOVRENIX replay"},
-        {"format version", 4, 2, "this program reads format 1"},
+        {"format version", 4, 3, "replay format 3, this program reads formats 1 and 2"},
         {"build id", 6 + 6, '9', "made by another build (rules 9"},
     };
     for (const Case& c : cases) {
@@ -185,6 +258,14 @@ TEST_F(ReplayTest, DamagedOrForeignFilesAreRefusedWithTheirReason)
     std::vector<std::uint8_t> longer = good;
     longer.push_back(0);
     EXPECT_FALSE(ParseReplay(longer, &error));
+
+    // A fingerprint is read only in its own form, even under a good checksum.
+    const std::string machines[] = {"", "amd64", "amd64 box2d:0123 libc:2.36 x", std::string(FINGERPRINT_MAX + 1, 'a'),
+                                    "amd64 box2d:0123\n libc:2.36"};
+    for (const std::string& machine : machines) {
+        EXPECT_FALSE(ParseReplay(WithHeader(good, 2, machine), &error)) << machine;
+        EXPECT_EQ(error, "corrupt (bad machine fingerprint)") << machine;
+    }
 }
 
 }  // namespace
