@@ -1,11 +1,9 @@
 #include "common/cli/build_fingerprint.h"
 
-#include <dlfcn.h>
 #include <gnu/libc-version.h>
 #include <link.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 
 #ifndef TOVRENIX_SYSTEM_PROCESSOR
@@ -49,7 +47,7 @@ constexpr const char* MachineName()
 constexpr std::size_t BOX2D_ID_DIGITS = 12;
 
 struct Search {
-    std::uintptr_t address = 0;
+    std::string_view name;
     std::string buildId;
 };
 
@@ -89,17 +87,18 @@ std::string BuildIdInNotes(const unsigned char* at, std::size_t size, std::size_
     return "";
 }
 
+// The file name's last component.
+std::string_view BaseName(const char* path)
+{
+    const std::string_view text = path ? path : "";
+    const std::size_t slash = text.rfind('/');
+    return slash == std::string_view::npos ? text : text.substr(slash + 1);
+}
+
 int VisitObject(dl_phdr_info* info, std::size_t, void* data)
 {
     Search& search = *static_cast<Search*>(data);
-    bool holds = false;
-    for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
-        const ElfW(Phdr)& segment = info->dlpi_phdr[i];
-        const std::uintptr_t start = info->dlpi_addr + segment.p_vaddr;
-        if (segment.p_type == PT_LOAD && search.address >= start && search.address - start < segment.p_memsz)
-            holds = true;
-    }
-    if (!holds)
+    if (!BaseName(info->dlpi_name).starts_with(search.name))
         return 0;
     for (ElfW(Half) i = 0; i < info->dlpi_phnum && search.buildId.empty(); ++i) {
         const ElfW(Phdr)& segment = info->dlpi_phdr[i];
@@ -111,12 +110,11 @@ int VisitObject(dl_phdr_info* info, std::size_t, void* data)
     return 1;
 }
 
-// The library that holds Box2D's version record, which is the library whose
-// code steps the world; a Box2D linked statically names the program itself.
+// The library whose code steps the world, found by its file name: the
+// address of its data would not do, since a program may hold a copy of it.
 std::string Box2dBuildId()
 {
-    const void* version = dlsym(RTLD_DEFAULT, "b2_version");
-    const std::string id = version ? BuildIdOfObjectAt(version) : "";
+    const std::string id = LoadedLibraryBuildId("libbox2d.so");
     return id.empty() ? "none" : id.substr(0, BOX2D_ID_DIGITS);
 }
 
@@ -149,10 +147,10 @@ std::optional<std::string_view> After(std::string_view text, std::string_view pr
 
 }  // namespace
 
-std::string BuildIdOfObjectAt(const void* address)
+std::string LoadedLibraryBuildId(std::string_view fileName)
 {
     Search search;
-    search.address = reinterpret_cast<std::uintptr_t>(address);
+    search.name = fileName;
     dl_iterate_phdr(VisitObject, &search);
     return search.buildId;
 }

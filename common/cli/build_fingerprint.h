@@ -12,7 +12,7 @@
 
 struct BuildFingerprint {
     std::string machine;  // Debian's architecture name, e.g. "amd64"
-    std::string box2d;    // the loaded Box2D library's GNU build-id, first 12 hex digits; "none"
+    std::string box2d;    // the loaded libbox2d's GNU build-id, first 12 hex digits; "none"
     std::string libc;     // the C library's version at run time, e.g. "2.36"
 
     bool operator==(const BuildFingerprint&) const = default;
@@ -23,9 +23,8 @@ constexpr std::size_t FINGERPRINT_MAX = 64;
 constexpr std::size_t FINGERPRINT_PART_MAX = 16;
 static_assert(FINGERPRINT_MAX >= 3 * FINGERPRINT_PART_MAX + sizeof " box2d:" - 1 + sizeof " libc:" - 1);
 
-// This process's fingerprint, looked up once. Box2D is found by its symbol
-// among the loaded objects, so it must be linked into the program (it is
-// "none" otherwise).
+// This process's fingerprint, looked up once. Box2D is the loaded
+// libbox2d.so, so the program must link it ("none" otherwise).
 const BuildFingerprint& ThisFingerprint();
 
 // "amd64 box2d:bdf59756c0f4 libc:2.36": short and printable.
@@ -43,6 +42,6 @@ struct FingerprintDifference {
 // Every part that differs, in the order machine, Box2D, C library.
 std::vector<FingerprintDifference> CompareFingerprints(const BuildFingerprint& here, const BuildFingerprint& there);
 
-// The GNU build-id (lowercase hex) of the loaded object whose segments hold
-// address; empty when no object holds it or it carries no build-id.
-std::string BuildIdOfObjectAt(const void* address);
+// The GNU build-id (lowercase hex) of the first loaded library whose file
+// name starts with fileName; empty when none is loaded or it carries none.
+std::string LoadedLibraryBuildId(std::string_view fileName);

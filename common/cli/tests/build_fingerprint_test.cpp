@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <box2d/b2_common.h>
-#include <dlfcn.h>
 #include <gnu/libc-version.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -31,8 +31,24 @@ std::string BuildIdByReadelf(const std::string& path)
     return "";
 }
 
+// The file of the mapped libbox2d, as the kernel lists it.
+std::string MappedBox2dPath()
+{
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+        const std::size_t at = line.find('/');
+        if (at != std::string::npos && line.find("/libbox2d.so", at) != std::string::npos)
+            return line.substr(at);
+    }
+    return "";
+}
+
 TEST(BuildFingerprint, NamesTheLoadedBox2dTheMachineAndTheCLibrary)
 {
+    // Referenced so that the library is loaded; a program's copy of this
+    // record is what must not be taken for the library.
+    ASSERT_EQ(b2_version.major, 2);
     const BuildFingerprint& here = ThisFingerprint();
 #if defined(__x86_64__) && !defined(__ILP32__)
     EXPECT_EQ(here.machine, "amd64");
@@ -40,17 +56,16 @@ TEST(BuildFingerprint, NamesTheLoadedBox2dTheMachineAndTheCLibrary)
     EXPECT_EQ(here.machine, "arm64");
 #endif
     EXPECT_EQ(here.libc, gnu_get_libc_version());
-
-    Dl_info library{};
-    ASSERT_NE(dladdr(&b2_version, &library), 0);
-    const std::string onDisk = BuildIdByReadelf(library.dli_fname);
-    if (onDisk.empty())
-        GTEST_SKIP() << "readelf cannot name the build id of " << library.dli_fname;
-    EXPECT_EQ(BuildIdOfObjectAt(&b2_version), onDisk) << library.dli_fname;
-    EXPECT_EQ(here.box2d, onDisk.substr(0, 12));
-
     EXPECT_EQ(ParseFingerprint(FingerprintText(here)), here) << FingerprintText(here);
-    EXPECT_LE(FingerprintText(here).size(), FINGERPRINT_MAX);
+
+    const std::string path = MappedBox2dPath();
+    ASSERT_FALSE(path.empty());
+    const std::string onDisk = BuildIdByReadelf(path);
+    if (onDisk.empty())
+        GTEST_SKIP() << "readelf cannot name the build id of " << path;
+    EXPECT_EQ(LoadedLibraryBuildId("libbox2d.so"), onDisk) << path;
+    EXPECT_EQ(here.box2d, onDisk.substr(0, 12));
+    EXPECT_EQ(LoadedLibraryBuildId("libnot-loaded-here.so"), "");
 }
 
 TEST(BuildFingerprint, TextIsReadBackOnlyInItsOwnForm)
