@@ -241,8 +241,9 @@ TEST(NetPeer, AFloodOfMalformedPacketsIsDroppedAndTheSessionHolds)
     ENetPeer* peer = client.Peer();
     Hello hello;
     hello.protocol = SAME.protocol;
-    hello.buildLength = static_cast<std::uint8_t>(SAME.build.size());
-    SAME.build.copy(hello.build.data(), hello.build.size());
+    const std::string build = SAME.build + " " + FingerprintText(SAME.machine);
+    hello.buildLength = static_cast<std::uint8_t>(build.size());
+    build.copy(hello.build.data(), hello.build.size());
     const EncodedMessage encoded = EncodeMessage(hello);
     enet_peer_send(peer, 0, enet_packet_create(encoded.bytes.data(), encoded.size, ENET_PACKET_FLAG_RELIABLE));
 
