@@ -95,8 +95,10 @@ Session::Session(bool isHost, NetIdentity identity, SessionLimits limits)
       state_(isHost ? SessionState::Waiting : SessionState::Connecting),
       startMs_(enet_time_get())
 {
-    // The hello carries what fits; a cut build id still differs from the whole.
-    const std::size_t room = BUILD_ID_MAX - 1 - FingerprintText(identity_.machine).size();
+    // The fingerprint follows the first space of the hello's text; the hello
+    // carries what fits, and a cut build id still differs from the whole.
+    std::ranges::replace(identity_.build, ' ', '_');
+    const std::size_t room = BUILD_ID_MAX - 1 - std::min(FingerprintText(identity_.machine).size(), FINGERPRINT_MAX);
     if (identity_.build.size() > room)
         identity_.build.resize(room);
 }
@@ -191,7 +193,8 @@ std::string Session::EndMessage() const
         if (lines.empty())
             return text;
         // The first difference shares the heading's line when it fits.
-        const bool shared = text.size() + 2 + lines[0].size() <= SCREEN_LINE_MAX && lines[0].find('\n') == std::string::npos;
+        const bool shared =
+            text.size() + 2 + lines[0].size() <= SCREEN_LINE_MAX && lines[0].find('\n') == std::string::npos;
         text += (shared ? ": " : ":\n") + lines[0];
         for (std::size_t i = 1; i < lines.size(); ++i)
             text += "\n" + lines[i];

@@ -223,6 +223,26 @@ TEST(Session, ASilentPeerGivesWayToARealPlayer)
 }
 
 
+// An older build says its build id alone: its machine is unknown, so it is
+// refused even when the build ids agree.
+TEST(Session, AHelloWithoutAFingerprintIsRefusedNamingEveryPart)
+{
+    auto host = Session::Host(0, SAME);
+    RawClient client(host->Port());
+    ASSERT_NE(client.Peer(), nullptr);
+    ASSERT_TRUE(ServiceWithClientUntil({host.get()}, client, [&] { return client.Connected(); }));
+    Hello hello;
+    hello.protocol = SAME.protocol;
+    hello.buildLength = static_cast<std::uint8_t>(SAME.build.size());
+    SAME.build.copy(hello.build.data(), hello.build.size());
+    const EncodedMessage encoded = EncodeMessage(hello);
+    enet_peer_send(client.Peer(), 0, enet_packet_create(encoded.bytes.data(), encoded.size, ENET_PACKET_FLAG_RELIABLE));
+    ASSERT_TRUE(ServiceWithClientUntil({host.get()}, client, [&] { return Is(host, SessionState::Ended); }));
+    EXPECT_EQ(host->EndMessage(), "DIFFERENT GAME VERSION: MACHINE amd64 HERE, unknown THERE\n"
+                                  "BOX2D BUILD bdf59756c0f4 HERE, unknown THERE\n"
+                                  "C LIBRARY 2.36 HERE, unknown THERE");
+}
+
 TEST(NetPeer, AFloodOfMalformedPacketsIsDroppedAndTheSessionHolds)
 {
     auto hostSession = Session::Host(0, SAME);
