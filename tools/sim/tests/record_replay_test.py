@@ -42,7 +42,8 @@ def main():
 
         good = open(os.path.join(folder, "r.tvr"), "rb").read()
         id_length = good[5]
-        seed_at = 6 + id_length + 1  # after the mode
+        machine_length = good[6 + id_length]
+        seed_at = 6 + id_length + 1 + machine_length + 1  # after the machine's fingerprint and the mode
         changed = bytearray(good)
         changed[seed_at] ^= 0x10
         reseeded = with_checksum(bytes(changed[:-4]))
