@@ -9,7 +9,8 @@
 namespace {
 
 // ADDRESS or ADDRESS:PORT, the port 1 to 65535: a port mistyped is said at
-// once rather than after a join that can never answer.
+// once rather than after a join that can never answer. No description: the
+// help would add it to the option's own ADDRESS[:PORT].
 CLI::Validator AddressAndPort()
 {
     return CLI::Validator(
@@ -26,7 +27,7 @@ CLI::Validator AddressAndPort()
                 return "the port must be a number from 1 to 65535";
             return {};
         },
-        "ADDRESS[:PORT]");
+        "", "ADDRESS[:PORT]");
 }
 
 }  // namespace
