@@ -6,6 +6,8 @@ set(repo ${WORK_DIR}/repo)
 set(header ${WORK_DIR}/git_commit.h)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${repo})
+# WORK_DIR may lie inside the project's own checkout: git looks no higher.
+set(ENV{GIT_CEILING_DIRECTORIES} ${WORK_DIR})
 
 function(git)
   execute_process(COMMAND ${GIT_EXECUTABLE} -C ${repo} -c user.name=test -c user.email=test@example.org ${ARGN}
