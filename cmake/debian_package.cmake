@@ -41,6 +41,8 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/debian_changelog.in ${CMAKE_BINARY_DI
 execute_process(COMMAND ${GZIP_PROGRAM} -9nf ${CMAKE_BINARY_DIR}/debian/changelog.Debian COMMAND_ERROR_IS_FATAL ANY)
 install(FILES ${CMAKE_BINARY_DIR}/debian/copyright ${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz
   DESTINATION ${doc_dir})
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian_lintian_overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+  RENAME tovrenix)
 
 set(CPACK_PACKAGE_NAME tovrenix)
 set(CPACK_PACKAGE_VENDOR "TOVRENIX developers")
@@ -60,6 +62,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Installed under DESTDIR, so that files made at install time see the prefix
 # of the package (/usr), not the folder it is assembled in.
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Found at run time, so shlibdeps cannot see them: the faces the game and the
 # tool ask fontconfig for, the soundfont of MIDI music, Qt's window plugins.
@@ -71,9 +74,10 @@ if(TOVRENIX_TESTS)
   # allowed only while it is unset, so a named maintainer must be clean.
   set(unset_maintainer_tags "")
   if(TOVRENIX_MAINTAINER_EMAIL STREQUAL "unset@invalid")
-    set(unset_maintainer_tags "UNKNOWN-YET")
+    set(unset_maintainer_tags "bogus-mail-host,bogus-mail-host-in-debian-changelog")
   endif()
   add_test(NAME package_lintian
     COMMAND sh ${PROJECT_SOURCE_DIR}/cmake/tests/lintian_test.sh ${CMAKE_BINARY_DIR} "${unset_maintainer_tags}")
-  set_tests_properties(package_lintian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600)
+  # Alone: cpack first brings the build up to date, as it does for a person.
+  set_tests_properties(package_lintian PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 600 RUN_SERIAL TRUE)
 endif()

@@ -13,10 +13,8 @@ fi
 out=$build/lintian-test
 rm -rf "$out"
 mkdir -p "$out"
-# The package of what is built: no generator, so cpack builds nothing first
-# and never touches programs that other tests are running.
-printf 'include("%s/CPackConfig.cmake")\nset(CPACK_CMAKE_GENERATOR "")\n' "$build" >"$out/config.cmake"
-if ! cpack --config "$out/config.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1; then
+# Made as a person makes it (cpack first brings the build up to date).
+if ! (cd "$build" && cpack -G DEB -B "$out") >"$out/cpack.log" 2>&1; then
   cat "$out/cpack.log"
   exit 1
 fi
