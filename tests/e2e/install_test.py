@@ -61,7 +61,9 @@ class InstallTest(unittest.TestCase):
         elsewhere = os.path.join(self.root, name, "elsewhere")
         os.makedirs(elsewhere)
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-        env.update(HOME=home, ASAN_OPTIONS="detect_leaks=0")
+        # The settings tool is checked for leaks with the suppressions CTest
+        # gives; the game is not (see Game).
+        env.update(HOME=home)
         return home, elsewhere, env
 
     def installed(self, *parts):
