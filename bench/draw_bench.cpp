@@ -12,24 +12,21 @@
 #include <string>
 
 #include "common/settings/settings.h"
+#include "bench/full_well.h"
 #include "game/match/game.h"
-#include "game/platform/clock.h"
 #include "game/platform/fonts.h"
 #include "game/platform/graphics.h"
 #include "game/platform/lines.h"
-#include "game/platform/random.h"
-#include "game/shell/scene.h"
+#include "game/scene/scene.h"
 
 namespace {
 
 // Both halves stacked just under the losing fill: 122 blocks each, a few of
 // them special, a bomb and a held piece each.
-std::unique_ptr<Game> FullWell()
+std::unique_ptr<OwnedMatch> FullWell()
 {
-    SeedRandom(1);
-    UseManualClock(0);
-    auto game = std::make_unique<Game>();
-    game->Init(TwoPlayers);
+    auto match = NewMatch(TwoPlayers, 1);
+    Game* game = &match->game;
     for (float sideX : {-19.0f, 4.5f}) {
         for (int i = 0; i < 122; ++i) {
             const int row = i / 8;
@@ -52,7 +49,7 @@ std::unique_ptr<Game> FullWell()
     game->clearedKinds[0] = 1u << 3;
     game->lastClearFrame[0] = game->frame - 10;
     game->attack[1] = 40;
-    return game;
+    return match;
 }
 
 // Draws the well over and over; a burst of bubbles starts every picture, so
@@ -65,7 +62,8 @@ void DrawFullWell(benchmark::State& state)
     g_settings.effectNum = 8;
     CreateFonts();
     SetCamera(0, 10, -50, 0, 10, 0, 0, 1, 0);
-    auto game = FullWell();
+    auto match = FullWell();
+    Game* game = &match->game;
     for (int i = 0; i < 25; ++i) {
         game->SpawnEffect(1 + i % 4, -15.0f + 1.2f * static_cast<float>(i), 5.0f);
         game->Draw();
@@ -81,7 +79,7 @@ void DrawFullWell(benchmark::State& state)
         benchmark::Counter(static_cast<double>(DrawCallCount()), benchmark::Counter::kAvgIterations);
     state.counters["blocks"] = static_cast<double>(game->blocks.size());
     state.counters["bubbles"] = static_cast<double>(game->effects.size());
-    game.reset();
+    match.reset();
     ReleaseGraphics();
 }
 

@@ -8,8 +8,7 @@
 #include "bench/full_well.h"
 #include "common/settings/settings.h"
 #include "game/match/game.h"
-#include "game/platform/clock.h"
-#include "game/platform/random.h"
+#include "game/platform/frame_clock.h"
 
 namespace {
 
@@ -22,23 +21,26 @@ void Describe(benchmark::State& state, const Game& game)
 
 void BM_BareWorldStep(benchmark::State& state)
 {
-    auto game = SettledWell();
-    game->world->SetContactListener(nullptr);
-    const int iterations = g_settings.iterations;
+    auto well = SettledWell();
+    Game& game = well->game;
+    game.world->SetContactListener(nullptr);
+    const int iterations = game.context.settings.iterations;
     for (auto _ : state)
-        game->world->Step(0.016666668f, iterations, iterations);
-    Describe(state, *game);
+        game.world->Step(0.016666668f, iterations, iterations);
+    Describe(state, game);
 }
 BENCHMARK(BM_BareWorldStep)->Unit(benchmark::kMicrosecond);
 
 void BM_GameUpdate(benchmark::State& state)
 {
-    auto game = SettledWell();
+    auto well = SettledWell();
+    Game& game = well->game;
+    const FrameInput input;
     for (auto _ : state) {
-        HoldStill(*game);
-        game->Update();
+        HoldStill(game);
+        game.Update(input);
     }
-    Describe(state, *game);
+    Describe(state, game);
 }
 BENCHMARK(BM_GameUpdate)->Unit(benchmark::kMicrosecond);
 
@@ -46,16 +48,16 @@ BENCHMARK(BM_GameUpdate)->Unit(benchmark::kMicrosecond);
 void BM_DemoRun(benchmark::State& state)
 {
     constexpr int UPDATES = 3600;
-    SeedRandom(7);
-    UseManualClock(0);
     for (auto _ : state) {
-        Game game;
-        game.Init(Demo);
+        auto match = NewMatch(Demo, 7);
+        FrameClock clock;
+        FrameInput input;
         for (int i = 0; i < UPDATES; ++i) {
-            game.Update();
-            AdvanceManualClock(1000.0 / 60.0);
+            input.clock = clock.Now();
+            match->game.Update(input);
+            clock.Advance();
         }
-        benchmark::DoNotOptimize(game.frame);
+        benchmark::DoNotOptimize(match->game.frame);
     }
     state.SetItemsProcessed(state.iterations() * UPDATES);
 }

@@ -10,10 +10,9 @@
 #include "bench/full_well.h"
 #include "common/input/virtual_keys.h"
 #include "game/match/game.h"
-#include "game/platform/clock.h"
+#include "game/platform/frame_clock.h"
 #include "game/platform/messages.h"
-#include "game/platform/random.h"
-#include "game/replay/match_recorder.h"
+#include "game/replay/match_run.h"
 #include "game/replay/replay_file.h"
 #include "game/replay/replay_player.h"
 
@@ -23,27 +22,28 @@ constexpr int MINUTE = 3600;
 
 void BM_FullWellUpdate(benchmark::State& state)
 {
-    auto game = SettledWell();
+    auto well = SettledWell();
+    const FrameInput input;
     for (auto _ : state) {
-        HoldStill(*game);
-        game->Update();
+        HoldStill(well->game);
+        well->game.Update(input);
     }
 }
 BENCHMARK(BM_FullWellUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_FullWellUpdateRecorded(benchmark::State& state)
 {
-    auto game = SettledWell();
-    MatchRecorder recorder;
-    recorder.Begin(TwoPlayers);
-    recorder.Started(*game);
+    auto well = SettledWell();
+    ReplayWriter writer(MakeStart(TwoPlayers, well->context, 0), false);
+    const FrameInput input;
     for (auto _ : state) {
-        HoldStill(*game);
-        recorder.BeginFrame();
-        game->Update();
-        recorder.EndFrame(*game);
+        HoldStill(well->game);
+        well->game.Update(input);
+        writer.Frame(input);
+        if (writer.Updates() % HASH_INTERVAL == 0)
+            writer.Checkpoint(HashBodies(*well->game.world));
     }
-    state.counters["bytes"] = static_cast<double>(recorder.Finish(*game).size());
+    state.counters["bytes"] = static_cast<double>(writer.Finish(input, 0).size());
 }
 BENCHMARK(BM_FullWellUpdateRecorded)->Unit(benchmark::kMicrosecond);
 
@@ -51,48 +51,54 @@ BENCHMARK(BM_FullWellUpdateRecorded)->Unit(benchmark::kMicrosecond);
 // BM_FullWellUpdate, free of the Update's own spread.
 void BM_FullWellRecordingAlone(benchmark::State& state)
 {
-    auto game = SettledWell();
-    MatchRecorder recorder;
-    recorder.Begin(TwoPlayers);
-    recorder.Started(*game);
+    auto well = SettledWell();
+    ReplayWriter writer(MakeStart(TwoPlayers, well->context, 0), false);
+    const FrameInput input;
     for (auto _ : state) {
-        recorder.BeginFrame();
-        recorder.EndFrame(*game);
+        writer.Frame(input);
+        if (writer.Updates() % HASH_INTERVAL == 0)
+            writer.Checkpoint(HashBodies(*well->game.world));
     }
 }
 BENCHMARK(BM_FullWellRecordingAlone)->Unit(benchmark::kMicrosecond);
 
-// A minute of a match against the computer (it plays the left half too).
+// The start of a minute against the computer (it plays the left half too).
+StartState MinuteStart(MatchContext& context)
+{
+    context.random.state = 11;
+    StartState start = MakeStart(VersusComputer, context, 0);
+    start.cpu[0] = true;
+    return start;
+}
+
+// That minute played through the frame step every runner uses.
 std::vector<std::uint8_t> RecordMinute()
 {
-    SeedRandom(11);
-    UseManualClock(0);
-    MatchRecorder recorder;
-    recorder.Begin(VersusComputer);
-    Game game;
-    game.Init(VersusComputer);
-    game.cpu[0] = true;
-    recorder.Started(game);
+    MatchContext context;
+    MatchRun run(context, MinuteStart(context), true);
+    FrameClock clock;
+    FrameInput input;
     for (int i = 0; i < MINUTE; ++i) {
-        recorder.BeginFrame();
-        game.Update();
-        recorder.EndFrame(game);
-        AdvanceManualClock(1000.0 / 60.0);
+        input.clock = clock.Now();
+        run.Step(input);
+        clock.Advance();
     }
-    return recorder.Finish(game);
+    input.clock = clock.Now();
+    return run.Finish(input);
 }
 
 void BM_MinutePlayedLive(benchmark::State& state)
 {
     for (auto _ : state) {
-        SeedRandom(11);
-        UseManualClock(0);
-        Game game;
-        game.Init(VersusComputer);
-        game.cpu[0] = true;
+        MatchContext context;
+        Game game(context);
+        game.Init(MinuteStart(context));
+        FrameClock clock;
+        FrameInput input;
         for (int i = 0; i < MINUTE; ++i) {
-            game.Update();
-            AdvanceManualClock(1000.0 / 60.0);
+            input.clock = clock.Now();
+            game.Update(input);
+            clock.Advance();
         }
         benchmark::DoNotOptimize(game.frame);
     }
@@ -110,7 +116,6 @@ void BM_MinutePlayedFromReplay(benchmark::State& state)
     }
     for (auto _ : state) {
         ReplayPlayer player(*replay);
-        player.Start();
         while (player.Step()) {
         }
         if (player.DivergedAfter() >= 0)
@@ -128,8 +133,8 @@ void BM_BusiestMinuteBytes(benchmark::State& state)
     std::size_t bytes = 0;
     for (auto _ : state) {
         StartState start;
-        start.controlerMode[0] = Mouse;
-        start.joystickCount = 2;
+        start.context.settings.controlerMode[0] = Mouse;
+        start.context.joysticks.count = 2;
         ReplayWriter writer(start, true);
         FrameInput input;
         input.joysticksRead = 3;
@@ -146,13 +151,13 @@ void BM_BusiestMinuteBytes(benchmark::State& state)
                 input.messages.push_back({WM_KEYUP, key, 1 | (LPARAM{3} << 30)});
             input.keys[key] = phase < 39;
             input.cursor = POINT{400 + f % 97, 300 - f % 61};
-            input.clock = static_cast<std::uint32_t>(f * 1000.0 / 60.0);
+            input.clock = static_cast<std::uint32_t>(f * FRAME_MS);
             for (int j = 0; j < 2; ++j) {
                 input.joysticks[j].lX = (f * 37 + j * 100) % 2001 - 1000;
                 input.joysticks[j].lY = (f * 53 + j * 300) % 2001 - 1000;
             }
             writer.Frame(input);
-            if ((f + 1) % CHECKPOINT_INTERVAL == 0)
+            if ((f + 1) % HASH_INTERVAL == 0)
                 writer.Checkpoint(static_cast<std::uint64_t>(f));
         }
         bytes = writer.Finish(input, 0).size();

@@ -65,8 +65,9 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Found at run time, so shlibdeps cannot see them: the faces the game and the
-# tool ask fontconfig for, the soundfont of MIDI music, Qt's window plugins.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-ipafont-gothic, timgm6mb-soundfont, qt6-qpa-plugins")
+# tool ask fontconfig for, the soundfont of MIDI music, Qt's window plugins
+# for X and for Wayland.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-ipafont-gothic, timgm6mb-soundfont, qt6-qpa-plugins, qt6-wayland")
 include(CPack)
 
 if(TOVRENIX_TESTS)

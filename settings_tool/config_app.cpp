@@ -1,11 +1,17 @@
 #include "settings_tool/config_app.h"
 
+#include <QLocale>
 #include <SDL.h>
 
 #include "common/input/joystick.h"
 #include "settings_tool/config_dlg.h"
+#include "settings_tool/translation.h"
 
-CTOVRENIXConfigApp::CTOVRENIXConfigApp(int& argc, char** argv) : QApplication(argc, argv) {}
+CTOVRENIXConfigApp::CTOVRENIXConfigApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    if (LoadTranslation(translator, QLocale()))
+        installTranslator(&translator);
+}
 
 bool CTOVRENIXConfigApp::InitInstance()
 {

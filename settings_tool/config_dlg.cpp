@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <cstdio>
@@ -32,6 +33,8 @@ constexpr int IDC_THICK_LINES = 1002;
 constexpr int IDC_COLOUR_MARKS = 1003;
 constexpr int IDC_ITERATIONS = 1004;
 constexpr int IDC_EFFECTS = 1005;
+constexpr int IDC_MUSIC_VOLUME = 1029;
+constexpr int IDC_EFFECTS_VOLUME = 1030;
 constexpr int DEVICE_COMBO[2] = {1009, 1006};
 constexpr int KEY_LABEL_BASE[2] = {2000, 3000};
 constexpr int JOY_LABEL_BASE[2] = {4000, 5000};
@@ -72,7 +75,7 @@ constexpr CodeColumn CODE_COLUMNS[4] = {{20, 77, 0, false}, {101, 157, 0, true},
 
 // The creation order of the template, which is the tab order.
 constexpr int TAB_ORDER[] = {1,    2,    1006, 1007, 1008, 1011, 1012, 1017, 1018, 1019, 1020, 1021, 1022, 1004,
-                             1005, 1002, 1003, 1009, 1010, 1013, 1014, 1015, 1023, 1024, 1025, 1026, 1027, 1028};
+                             1005, 1002, 1003, 1029, 1030, 1009, 1010, 1013, 1014, 1015, 1023, 1024, 1025, 1026, 1027, 1028};
 
 const char* const DEVICE_ITEMS[] = {"Keyboard", "Mouse", "Joystick1", "Joystick2"};
 constexpr int JOYSTICK1_ITEM = 2;
@@ -197,22 +200,22 @@ void CTOVRENIXConfigDlg::CreateGeneralControls()
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, [this] { OnClickedOk(); });
 
-    auto* cancel = new QPushButton("キャンセル", this);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
     cancel->setObjectName(QString::number(IDCANCEL));
     cancel->setGeometry(DialogRect(257, 215, 50, 16));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    auto* general = new QGroupBox("全体", this);
+    auto* general = new QGroupBox(tr("General"), this);
     general->setGeometry(DialogRect(7, 149, 357, 60));
     general->lower();
 
-    (new QLabel("ウィンドウモード ", this))->setGeometry(DialogRect(17, 167, 68, 12));
+    (new QLabel(tr("Screen mode"), this))->setGeometry(DialogRect(17, 167, 68, 12));
     // The handlers set both radios, so neither toggles by itself.
-    auto* fullScreen = new QRadioButton("フルスクリーン", this);
+    auto* fullScreen = new QRadioButton(tr("Full screen"), this);
     fullScreen->setObjectName(QString::number(IDC_FULL_SCREEN));
     fullScreen->setGeometry(DialogRect(28, 181, 57, 18));
     connect(fullScreen, &QRadioButton::clicked, this, [this] { OnClickedFullScreen(); });
-    auto* window = new QRadioButton("ウィンドウ", this);
+    auto* window = new QRadioButton(tr("Window"), this);
     window->setObjectName(QString::number(IDC_WINDOW));
     window->setGeometry(DialogRect(87, 181, 57, 18));
     connect(window, &QRadioButton::clicked, this, [this] { OnClickedWindow(); });
@@ -221,33 +224,57 @@ void CTOVRENIXConfigDlg::CreateGeneralControls()
         radio->setFocusPolicy(Qt::ClickFocus);
     }
 
-    (new QLabel("物理演算の細かさ", this))->setGeometry(DialogRect(147, 165, 53, 11));
+    (new QLabel(tr("Physics detail"), this))->setGeometry(DialogRect(147, 165, 53, 11));
     auto* iterations = new QLineEdit(this);
     iterations->setObjectName(QString::number(IDC_ITERATIONS));
     iterations->setGeometry(DialogRect(207, 163, 40, 12));
-    (new QLabel("回/フレーム", this))->setGeometry(DialogRect(251, 165, 40, 11));
+    (new QLabel(tr("per frame"), this))->setGeometry(DialogRect(251, 165, 40, 11));
 
-    (new QLabel("爆発エフェクトの数", this))->setGeometry(DialogRect(147, 187, 55, 11));
+    (new QLabel(tr("Explosion bits"), this))->setGeometry(DialogRect(147, 187, 55, 11));
     auto* effects = new QLineEdit(this);
     effects->setObjectName(QString::number(IDC_EFFECTS));
     effects->setGeometry(DialogRect(207, 185, 40, 12));
-    (new QLabel("個", this))->setGeometry(DialogRect(251, 187, 40, 11));
+    (new QLabel(tr("per blast"), this))->setGeometry(DialogRect(251, 187, 40, 11));
 
-    auto* thickLines = new QCheckBox("線を太く描画", this);
+    auto* thickLines = new QCheckBox(tr("Thick lines"), this);
     thickLines->setObjectName(QString::number(IDC_THICK_LINES));
     thickLines->setGeometry(DialogRect(295, 183, 54, 17));
 
-    auto* colourMarks = new QCheckBox("Colour marks", this);
+    auto* colourMarks = new QCheckBox(tr("Colour marks"), this);
     colourMarks->setObjectName(QString::number(IDC_COLOUR_MARKS));
     colourMarks->setGeometry(DialogRect(295, 163, 54, 17));
+
+    CreateVolumeControls();
+}
+
+// Along the bottom, left of Cancel: the one free space the template leaves.
+void CTOVRENIXConfigDlg::CreateVolumeControls()
+{
+    const struct {
+        int id;
+        QString caption;
+        int labelX;
+        int labelWidth;
+        int boxX;
+    } volumes[] = {
+        {IDC_MUSIC_VOLUME, tr("Music volume"), 10, 48, 60},
+        {IDC_EFFECTS_VOLUME, tr("Effects volume"), 104, 56, 162},
+    };
+    for (const auto& volume : volumes) {
+        (new QLabel(volume.caption, this))->setGeometry(DialogRect(volume.labelX, 218, volume.labelWidth, 11));
+        auto* box = new QSpinBox(this);
+        box->setObjectName(QString::number(volume.id));
+        box->setRange(0, VOLUME_MAX);
+        box->setGeometry(DialogRect(volume.boxX, 215, 36, 16));
+    }
 }
 
 void CTOVRENIXConfigDlg::CreatePlayerControls(int player)
 {
-    auto* group = new QGroupBox(player == 0 ? "1P操作" : "2P操作", this);
+    auto* group = new QGroupBox(player == 0 ? tr("Player 1") : tr("Player 2"), this);
     group->setGeometry(player == 0 ? DialogRect(7, 6, 176, 137) : DialogRect(188, 6, 176, 137));
     group->lower();
-    (new QLabel("操作機器", this))->setGeometry(player == 0 ? DialogRect(21, 24, 35, 12) : DialogRect(201, 23, 31, 12));
+    (new QLabel(tr("Device"), this))->setGeometry(player == 0 ? DialogRect(21, 24, 35, 12) : DialogRect(201, 23, 31, 12));
 
     auto* combo = new QComboBox(this);
     combo->setObjectName(QString::number(DEVICE_COMBO[player]));
@@ -306,6 +333,7 @@ void CTOVRENIXConfigDlg::OnInitDialog()
     ShowKeySection(1, ReadKeySection(file, 1));
     ShowPhysicsSection(ReadPhysicsSection(file));
     ShowAccessibilitySection(ReadAccessibilitySection(file));
+    ShowAudioSection(ReadAudioSection(file));
     file.Close();
     Control(IDOK)->setFocus();
 }
@@ -357,6 +385,15 @@ void CTOVRENIXConfigDlg::ShowAccessibilitySection(const RawAccessibility& access
     static_cast<QCheckBox*>(Control(IDC_COLOUR_MARKS))->setChecked(marks);
 }
 
+// A volume beyond the range shows held to it.
+void CTOVRENIXConfigDlg::ShowAudioSection(const RawAudio& audio)
+{
+    const Settings gameDefaults;
+    static_cast<QSpinBox*>(Control(IDC_MUSIC_VOLUME))->setValue(audio.musicVolume.value_or(gameDefaults.musicVolume));
+    static_cast<QSpinBox*>(Control(IDC_EFFECTS_VOLUME))
+        ->setValue(audio.effectsVolume.value_or(gameDefaults.effectsVolume));
+}
+
 // A control without a whole number writes the game's default for its line,
 // never a 0 that would leave the game unplayable.
 SettingsFileValues CTOVRENIXConfigDlg::ValuesFromControls() const
@@ -382,6 +419,8 @@ SettingsFileValues CTOVRENIXConfigDlg::ValuesFromControls() const
     }
     values.iterations = ControlInteger(IDC_ITERATIONS, gameDefaults.iterations);
     values.colourMarks = static_cast<QCheckBox*>(Control(IDC_COLOUR_MARKS))->isChecked() ? 1 : 0;
+    values.musicVolume = static_cast<QSpinBox*>(Control(IDC_MUSIC_VOLUME))->value();
+    values.effectsVolume = static_cast<QSpinBox*>(Control(IDC_EFFECTS_VOLUME))->value();
     return values;
 }
 
@@ -418,7 +457,7 @@ void CTOVRENIXConfigDlg::ReportSaveFailure(const std::error_code& error)
     const QString path = QDir::current().absoluteFilePath(SETTINGS_FILE_NAME);
     const QString reason = QString::fromStdString(error.message());
     std::fprintf(stderr, "TOVRENIXConfig: cannot save %s: %s\n", qPrintable(path), qPrintable(reason));
-    QMessageBox::warning(this, windowTitle(), QString("Cannot save %1:\n%2").arg(path, reason));
+    QMessageBox::warning(this, windowTitle(), tr("Cannot save %1:\n%2").arg(path, reason));
 }
 
 void CTOVRENIXConfigDlg::OnClickedFullScreen()

@@ -18,6 +18,8 @@
 class QCloseEvent;
 
 class CTOVRENIXConfigDlg : public QDialog {
+    Q_OBJECT
+
 public:
     CTOVRENIXConfigDlg();
 
@@ -52,6 +54,7 @@ protected:
 private:
     void CreateControls();
     void CreateGeneralControls();
+    void CreateVolumeControls();
     void CreatePlayerControls(int player);
     void CreateCodeRows();
     void SetTabOrder();
@@ -60,6 +63,7 @@ private:
     void ShowKeySection(int player, const RawPlayerKeys& keys);
     void ShowPhysicsSection(const RawPhysics& physics);
     void ShowAccessibilitySection(const RawAccessibility& accessibility);
+    void ShowAudioSection(const RawAudio& audio);
     SettingsFileValues ValuesFromControls() const;
     void ReportSaveFailure(const std::error_code& error);
 

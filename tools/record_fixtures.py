@@ -10,48 +10,25 @@ versus-computer.tvr and survival.tvr."""
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e"))
+from game_window import Game  # noqa: E402
+from title_menu import choose, wait_for_title  # noqa: E402
 from xvfb_display import Display  # noqa: E402
 
 MODES = ["two-players", "versus-computer", "survival"]
-# Each mode's place in the title menu.
-MENU_INDEX = {"two-players": 0, "versus-computer": 1, "survival": 2}
+# Each mode's name in the title menu.
+MENU_ITEM = {"two-players": "VS2P", "versus-computer": "VSCP", "survival": "SURVIVAL"}
 ASSETS = (".dds", ".png", ".bmp", ".mp3", ".wav")
+LEFT_HALF = (115, 0, 345, 600)
+FIRST_PIECE_FRAMES = 900
 
 
-class Player:
-    def __init__(self, display, bin_dir, workdir):
-        self.env = dict(os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="dummy", ASAN_OPTIONS="detect_leaks=0")
-        self.process = subprocess.Popen([os.path.join(bin_dir, "tovrenix")], cwd=workdir, env=self.env)
-        deadline = time.time() + 20
-        while time.time() < deadline:
-            found = subprocess.run(["xdotool", "search", "--name", "^TOVRENIX$"], env=self.env,
-                                   capture_output=True, text=True)
-            if found.returncode == 0 and found.stdout.strip():
-                self.window = found.stdout.split()[0]
-                break
-            time.sleep(0.2)
-        else:
-            raise SystemExit("no window titled TOVRENIX")
-        self.xdotool("windowfocus", "--sync", self.window)
-
-    def xdotool(self, *args):
-        subprocess.run(["xdotool", *args], env=self.env, check=True)
-
-    def key(self, key):
-        self.xdotool("key", key)
-
-    def hold(self, keys, seconds):
-        for key in keys:
-            self.xdotool("keydown", key)
-        time.sleep(seconds)
-        for key in keys:
-            self.xdotool("keyup", key)
+def frames(seconds):
+    return max(1, round(seconds * 60))
 
 
 def play(player, rng, seconds, people, hasty):
@@ -65,15 +42,16 @@ def play(player, rng, seconds, people, hasty):
         if not paused_once and time.time() > end - seconds / 2:
             paused_once = True
             player.key("F2")
-            time.sleep(0.8)
-            player.key("s")  # to RETRY and back: the guard lets one move through in 300 ms
+            player.wait_frames(30)
+            # To RETRY and back: the pause menu's guard goes by the clock, one move in 300 ms.
+            player.key("s")
             time.sleep(0.5)
             player.key("w")
             time.sleep(0.5)
             player.key("F2")
             continue
         if hasty:
-            player.hold([rng.choice(["a", "d"])], rng.uniform(0.05, 0.2))
+            player.hold([rng.choice(["a", "d"])], frames(rng.uniform(0.05, 0.2)))
             for _ in range(rng.randint(1, 4)):
                 player.key("space")
             continue
@@ -82,7 +60,7 @@ def play(player, rng, seconds, people, hasty):
         keys = []
         for left, right, up, down, drop in pads:
             keys.append(rng.choice([left, right, left, right, up]))
-        player.hold(keys, rng.uniform(0.1, 0.6))
+        player.hold(keys, frames(rng.uniform(0.1, 0.6)))
         for pad in pads:
             if rng.random() < 0.7:
                 player.key(pad[4])
@@ -102,24 +80,26 @@ def main():
 
 def record(display, bin_dir, out_dir, mode, seconds, rng):
     """One game from its start to its end, playing one match of the mode.
-    The waits are long: a busy machine runs the game slowly, and a menu key
-    within 30 frames of the last one is not taken."""
+    Every wait follows the game's own frames, so a busy machine only makes
+    the recording slower."""
     with tempfile.TemporaryDirectory() as workdir:
         for name in os.listdir(bin_dir):
             if name.endswith(ASSETS):
                 shutil.copy(os.path.join(bin_dir, name), workdir)
-        player = Player(display, bin_dir, workdir)
-        time.sleep(4)  # the title settles
-        for _ in range(MENU_INDEX[mode]):
-            player.key("Down")
-            time.sleep(2.5)
-        player.key("space")
-        time.sleep(9)  # fade, camera, countdown
-        play(player, rng, seconds, 2 if mode == "two-players" else 1, mode == "survival")
-        player.key("m")
-        time.sleep(5)  # the quit fade, then the title again
-        player.key("Escape")
-        player.process.wait(timeout=30)
+        player = Game(display, workdir, mode, os.path.join(bin_dir, "tovrenix"), shots=workdir)
+        try:
+            wait_for_title(player)
+            choose(player, MENU_ITEM[mode])
+            player.key("space")
+            player.wait_for("first-piece", lambda p: p.coloured(LEFT_HALF) > 30, frames=FIRST_PIECE_FRAMES)
+            play(player, rng, seconds, 2 if mode == "two-players" else 1, mode == "survival")
+            player.key("m")
+            wait_for_title(player, "title-again")  # the quit fade, then the title again
+            status, _ = player.exit_on_key("Escape")
+        finally:
+            player.close()
+        if status != 0:
+            raise SystemExit(f"the game ended with {status}: {player.messages}")
         saved = os.listdir(os.path.join(workdir, "replays"))
         if len(saved) != 1 or not saved[0].endswith("_" + mode + ".tvr"):
             raise SystemExit(f"expected one {mode} replay, found {saved}")

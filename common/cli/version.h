@@ -1,6 +1,7 @@
 #pragma once
 // The version every program prints: the project version and the git commit
 // the build was made from.
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -9,3 +10,6 @@
 std::string VersionText(std::string_view program);
 // "VERSION-HASH": what two machines must share to play online.
 std::string BuildId();
+
+// A build id is at most this long wherever it is stored or sent.
+constexpr std::size_t BUILD_ID_MAX = 64;

@@ -8,8 +8,9 @@
 #include <string>
 #include <utility>
 
-unsigned g_joystickCount = 0;
-JoyState g_joyState[2];
+JoystickBoard g_joystickBoard;
+unsigned& g_joystickCount = g_joystickBoard.count;
+JoyState (&g_joyState)[2] = g_joystickBoard.state;
 
 namespace {
 
@@ -27,9 +28,6 @@ std::uint8_t g_joyButtonEdge[2][JOY_BUTTON_COUNT] = {};
 bool receiverWasAway = false;
 // SDL numbers devices upwards as they arrive: any above this one is new.
 SDL_JoystickID newestDevice = -1;
-JoystickFeed feed = nullptr;
-HWND feedReceiver = nullptr;
-JoystickTap tap = nullptr;
 
 // What tells a joystick coming back from another one. SDL gives a fresh
 // device number on every plug; the GUID names the model and the serial, where
@@ -101,26 +99,14 @@ void PressHatButtons(JoyState& state)
     }
 }
 
-void SendButtonChanges(int j, const JoyState& previous, HWND to)
+void SendButtonChanges(int j, const JoyState& state, const JoyState& previous, HWND to)
 {
-    const JoyState& state = g_joyState[j];
     for (int b = 0; b < JOY_BUTTON_COUNT; ++b) {
         if (state.rgbButtons[b] == previous.rgbButtons[b])
             continue;
         const UINT message = (state.rgbButtons[b] & BUTTON_DOWN) ? WM_KEYDOWN : WM_KEYUP;
         SendMessage(to, message, static_cast<WPARAM>(b), j | JOYSTICK_MESSAGE_FLAG);
     }
-}
-
-void TakeReading(int j, const JoyState& reading, HWND to)
-{
-    if (tap)
-        tap(j, reading);
-    const JoyState previous = g_joyState[j];
-    g_joyState[j] = reading;
-    SendMessage(to, WM_USER, static_cast<WPARAM>(j), reinterpret_cast<LPARAM>(&g_joyState[j]));
-    PressHatButtons(g_joyState[j]);
-    SendButtonChanges(j, previous, to);
 }
 
 Identity IdentityOf(SDL_Joystick* joystick)
@@ -221,46 +207,57 @@ bool InitInput(HWND window)
     return true;
 }
 
-void PollJoysticks()
+int ReadJoysticks(JoyState readings[2])
 {
-    if (feed) {
-        JoyState reading;
-        for (int j = 0; j < 2; ++j) {
-            if (!feed(j, reading))
-                continue;
-            // A joystick that gives a reading is plugged in, as after an arrival.
-            g_joystickCount = std::max(g_joystickCount, static_cast<unsigned>(j) + 1);
-            TakeReading(j, reading, feedReceiver);
-        }
-        return;
-    }
     if (!subsystemStarted)
-        return;
+        return 0;
     SDL_JoystickUpdate();
     TakeArrivals();
     // The joysticks belong to the window in front: while another window is,
-    // nothing is read or sent, and the first frame back only takes them again.
+    // nothing is read, and the first frame back only takes them again.
     if (receiver && receiver->inForeground && !receiver->inForeground(receiver->native)) {
         receiverWasAway = true;
-        return;
+        return 0;
     }
     if (std::exchange(receiverWasAway, false))
-        return;
+        return 0;
+    int read = 0;
     for (int j = 0; j < static_cast<int>(g_joystickCount); ++j) {
         SDL_Joystick* joystick = g_joysticks[j];
         if (!joystick)
             continue;
-        JoyState reading;
+        readings[j] = JoyState{};
         if (SDL_JoystickGetAttached(joystick)) {
-            ReadState(joystick, reading);
+            ReadState(joystick, readings[j]);
         } else {
             // Unplugged: it lets go of everything once, as a player would, so
             // that nothing it held stays pressed while it is away.
             SDL_JoystickClose(joystick);
             g_joysticks[j] = nullptr;
         }
-        TakeReading(j, reading, receiver);
+        read |= 1 << j;
     }
+    return read;
+}
+
+void TakeReadings(JoystickBoard& board, int read, const JoyState readings[2], HWND to)
+{
+    for (int j = 0; j < 2; ++j) {
+        if ((read >> j & 1) == 0)
+            continue;
+        board.count = std::max(board.count, static_cast<unsigned>(j) + 1);
+        const JoyState previous = board.state[j];
+        board.state[j] = readings[j];
+        SendMessage(to, WM_USER, static_cast<WPARAM>(j), reinterpret_cast<LPARAM>(&board.state[j]));
+        PressHatButtons(board.state[j]);
+        SendButtonChanges(j, board.state[j], previous, to);
+    }
+}
+
+void PollJoysticks()
+{
+    JoyState readings[2];
+    TakeReadings(g_joystickBoard, ReadJoysticks(readings), readings, receiver);
 }
 
 std::uint8_t GetJoyButtonState(int joystick, int button)
@@ -274,6 +271,12 @@ std::uint8_t GetJoyButtonState(int joystick, int button)
     else
         edge = edge != 0 ? 3 : 1;
     return edge;
+}
+
+bool JoyButtonHeld(const JoystickBoard& board, int joystick, int button)
+{
+    return joystick >= 0 && static_cast<unsigned>(joystick) < board.count && button >= 0 &&
+           button < JOY_BUTTON_COUNT && board.state[joystick].rgbButtons[button] != 0;
 }
 
 void ReleaseInput()
@@ -291,15 +294,4 @@ void ReleaseInput()
     if (subsystemStarted)
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     subsystemStarted = false;
-}
-
-void SetJoystickFeed(JoystickFeed newFeed, HWND window)
-{
-    feed = newFeed;
-    feedReceiver = window;
-}
-
-void SetJoystickTap(JoystickTap newTap)
-{
-    tap = newTap;
 }

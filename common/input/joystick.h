@@ -22,39 +22,49 @@ struct JoyState {
     bool operator==(const JoyState&) const = default;
 };
 
-// Slots in use, 0 to 2: joystick j exists for j < g_joystickCount, plugged in
-// or not. It only grows while the program runs.
-extern unsigned g_joystickCount;
-extern JoyState g_joyState[2];
+// The last readings of up to two joysticks, as the messages were made from
+// them: joystick j exists for j < count, plugged in or not. The platform keeps
+// one for the window; a match keeps its own, so that it reads nothing else.
+struct JoystickBoard {
+    unsigned count = 0;
+    JoyState state[2];
+    bool operator==(const JoystickBoard&) const = default;
+};
+
+// The window's board. Slots in use, 0 to 2: joystick j exists for
+// j < g_joystickCount, plugged in or not; it only grows while the program runs.
+extern JoystickBoard g_joystickBoard;
+extern unsigned& g_joystickCount;
+extern JoyState (&g_joyState)[2];
 
 // Opens the joysticks and keeps window as the receiver of PollJoysticks'
 // messages. False when the joystick subsystem cannot start (then there are
 // none); true otherwise, also with no joystick.
 bool InitInput(HWND window);
-// Takes joysticks plugged in since the last call, reads every open joystick
-// and sends its messages. Call once per frame.
+// Takes joysticks plugged in since the last call and reads every open one
+// into readings; bit j of the result is set when joystick j was read.
 // A joystick plugged in later takes the first slot never used (raising
 // g_joystickCount), else the first whose joystick is unplugged; one plugged
-// back takes its own slot again. An unplugged joystick sends one last frame
-// with everything released and is then skipped; the other is still read.
-// While the receiver is not the window in front nothing is read or sent, nor
-// in the first frame after it comes back.
+// back takes its own slot again. An unplugged joystick reads once with
+// everything released and is then skipped; the other is still read.
+// While the receiver is not the window in front nothing is read, nor in the
+// first frame after it comes back.
+int ReadJoysticks(JoyState readings[2]);
+// Makes the messages of the readings marked in `read` (bit j: joystick j):
+// for each, the board takes the reading (a joystick read counts as plugged
+// in), WM_USER goes to `to` with the board's state, the hat presses its
+// buttons, and each changed button sends WM_KEYDOWN / WM_KEYUP. A null `to`
+// only updates the board.
+void TakeReadings(JoystickBoard& board, int read, const JoyState readings[2], HWND to);
+// Reads the devices and sends their messages to the receiver, on the window's
+// board. Call once per frame.
 void PollJoysticks();
 // 0 released; 1 pressed and the previous answer was 0; 3 pressed again.
 // 0 without touching the edge state for a joystick not open or a button
 // outside 0..127.
 std::uint8_t GetJoyButtonState(int joystick, int button);
+// Whether the button is held on the board; false for a joystick the board does
+// not have or a button outside 0..127.
+bool JoyButtonHeld(const JoystickBoard& board, int joystick, int button);
 // Closes the joysticks; called once at exit.
 void ReleaseInput();
-
-// Replays. A feed stands in for the devices: while one is set, each poll asks
-// it for joystick 0's reading, then joystick 1's, instead of reading devices
-// (whether open, attached or in front), and skips one it answers false for,
-// as an empty slot; the messages follow as for a device, sent to the window
-// given with the feed. A joystick fed a reading counts as plugged in.
-// A tap sees every reading a poll takes, from a device or a feed, before its
-// messages are sent. Null removes either.
-using JoystickFeed = bool (*)(int joystick, JoyState& reading);
-using JoystickTap = void (*)(int joystick, const JoyState& reading);
-void SetJoystickFeed(JoystickFeed feed, HWND window);
-void SetJoystickTap(JoystickTap tap);

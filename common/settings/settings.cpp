@@ -44,7 +44,7 @@ SettingsFile ReadViewSettings(const std::filesystem::path& path) {
     StoreFlag(g_settings.windowed, view.windowed);
     StoreFlag(g_settings.boidLine, view.boidLine);
     StoreNumber(g_settings.effectNum, view.effectNum);
-    g_settings.effectNum = std::min(g_settings.effectNum, EFFECT_NUM_MAX);
+    g_settings.effectNum = std::clamp(g_settings.effectNum, 0, EFFECT_NUM_MAX);
     StoreFontName(view.fontName);
     StoreNumber(g_settings.smallFont, view.smallFont);
     StoreNumber(g_settings.middleFont, view.middleFont);
@@ -84,10 +84,20 @@ int PlayerOfJoystick(std::int64_t joystick) {
 void ReadPhysicsSettings(SettingsFile& file) {
     if (!file.IsOpen()) return;
     StoreNumber(g_settings.iterations, ReadPhysicsSection(file).iterations);
+    g_settings.iterations = std::clamp(g_settings.iterations, 0, ITERATIONS_MAX);
 }
 
 void ReadAccessibilitySettings(SettingsFile& file) {
     if (!file.IsOpen()) return;
     StoreFlag(g_settings.colourMarks, ReadAccessibilitySection(file).colourMarks);
+}
+
+void ReadAudioSettings(SettingsFile& file) {
+    if (!file.IsOpen()) return;
+    const RawAudio audio = ReadAudioSection(file);
+    StoreNumber(g_settings.musicVolume, audio.musicVolume);
+    StoreNumber(g_settings.effectsVolume, audio.effectsVolume);
+    g_settings.musicVolume = std::clamp(g_settings.musicVolume, 0, VOLUME_MAX);
+    g_settings.effectsVolume = std::clamp(g_settings.effectsVolume, 0, VOLUME_MAX);
     file.Close();
 }

@@ -24,18 +24,23 @@ struct Settings {
     bool useAxis[2] = {false, false};
     std::int32_t iterations = 10;
     bool colourMarks = false;
+    // Loudness of the music and of the effects: 0 is silent, VOLUME_MAX full.
+    std::int32_t musicVolume = 100;
+    std::int32_t effectsVolume = 100;
 };
 
-// Bubbles per burst at most: a file asking for millions would stall every
-// clear and exhaust memory, and no picture shows more.
+constexpr std::int32_t VOLUME_MAX = 100;
+
+// The bounds of the settings that shape play, wherever they are read (this
+// file, a replay, the other machine): 0 runs none. Bubbles per burst: a file
+// asking for millions would stall every clear and exhaust memory, and no
+// picture shows more. Solver iterations: a thousand already make a frame
+// take far longer than a frame.
 constexpr std::int32_t EFFECT_NUM_MAX = 1000;
+constexpr std::int32_t ITERATIONS_MAX = 1000;
 
 // The process-wide record; owned by settings.cpp.
 extern Settings g_settings;
-
-// The solver's iteration count as each world step takes it: the setting cut to
-// a 16-bit signed count, so 65546 runs 10 and 40000 (negative) runs none.
-inline std::int16_t StepIterations() { return static_cast<std::int16_t>(g_settings.iterations); }
 
 // Each player's device as config.ini chose it, a joystick that is not there
 // (number at or above joystickCount) falling back to the keyboard.

@@ -38,6 +38,33 @@ bool MatchText(SettingsFile& file, std::string_view pattern) {
     return true;
 }
 
+// A header of a section that older files lack: on a mismatch nothing is
+// consumed, so the header of the section after it stays whole. A file that
+// cannot rewind consumes what matched, as MatchText does.
+bool MatchOptionalHeader(SettingsFile& file, std::string_view header) {
+    const long start = file.Tell();
+    if (MatchText(file, header)) return true;
+    if (start >= 0) file.Rewind(start);
+    return false;
+}
+
+// A tool-written file is under a kilobyte. Looking no further than this for
+// a section keeps an endless file (a device, a runaway edit) from holding up
+// the start.
+constexpr long SECTION_SEARCH_MAX = 64 * 1024;
+
+// Passes over whole lines, sections this reader does not know among them,
+// until the header; false when it is not found.
+bool FindSection(SettingsFile& file, std::string_view header) {
+    for (long passed = 0; passed < SECTION_SEARCH_MAX;) {
+        for (; IsSpace(file.Peek()) && passed < SECTION_SEARCH_MAX; ++passed) file.Take();
+        if (file.Peek() == EOF) return false;
+        if (MatchOptionalHeader(file, header)) return true;
+        for (; file.Peek() != EOF && file.Peek() != '\n' && passed < SECTION_SEARCH_MAX; ++passed) file.Take();
+    }
+    return false;
+}
+
 // %d. Every digit is consumed; a value beyond 32 bits is clamped.
 std::optional<std::int32_t> ScanNumber(SettingsFile& file) {
     SkipSpace(file);
@@ -153,7 +180,11 @@ std::string FormatSettingsFile(const SettingsFileValues& values) {
     }
     text += "[PHYSICS]\n";
     AppendLine(text, "ITERATIONS", values.iterations);
-    text += "[ACCESSIBILITY]\nCOLOUR_MARKS=" + std::to_string(values.colourMarks);
+    text += "[ACCESSIBILITY]\n";
+    AppendLine(text, "COLOUR_MARKS", values.colourMarks);
+    text += "[AUDIO]\n";
+    AppendLine(text, "MUSIC_VOLUME", values.musicVolume);
+    text += "EFFECTS_VOLUME=" + std::to_string(values.effectsVolume);
     return text;
 }
 
@@ -195,6 +226,18 @@ void SettingsFile::Close() {
     ahead_ = NOTHING_AHEAD;
 }
 
+long SettingsFile::Tell() {
+    if (!file_) return -1;
+    const long position = std::ftell(file_.get());
+    if (position < 0) return -1;
+    return ahead_ == NOTHING_AHEAD ? position : position - aheadBytes_;
+}
+
+void SettingsFile::Rewind(long position) {
+    if (!file_ || std::fseek(file_.get(), position, SEEK_SET) != 0) return;
+    ahead_ = NOTHING_AHEAD;
+}
+
 int SettingsFile::Peek() {
     if (ahead_ == NOTHING_AHEAD) ahead_ = file_ ? ReadFolded() : EOF;
     return ahead_;
@@ -207,9 +250,13 @@ void SettingsFile::Take() {
 
 int SettingsFile::ReadFolded() {
     const int c = std::getc(file_.get());
+    aheadBytes_ = c == EOF ? 0 : 1;
     if (c != '\r') return c;
     const int next = std::getc(file_.get());
-    if (next == '\n') return '\n';
+    if (next == '\n') {
+        aheadBytes_ = 2;
+        return '\n';
+    }
     if (next != EOF) std::ungetc(next, file_.get());
     return c;
 }
@@ -254,9 +301,17 @@ RawPhysics ReadPhysicsSection(SettingsFile& file) {
 RawAccessibility ReadAccessibilitySection(SettingsFile& file) {
     RawAccessibility accessibility;
     if (!file.IsOpen()) return accessibility;
-    MatchText(file, "[ACCESSIBILITY]\n");
+    MatchOptionalHeader(file, "[ACCESSIBILITY]\n");
     accessibility.colourMarks = ReadNumberLine(file, "COLOUR_MARKS");
     return accessibility;
+}
+
+RawAudio ReadAudioSection(SettingsFile& file) {
+    RawAudio audio;
+    if (!file.IsOpen() || !FindSection(file, "[AUDIO]\n")) return audio;
+    audio.musicVolume = ReadNumberLine(file, "MUSIC_VOLUME");
+    audio.effectsVolume = ReadNumberLine(file, "EFFECTS_VOLUME");
+    return audio;
 }
 
 int ModeComboIndex(const ModeWord& word) {

@@ -3,8 +3,10 @@
 // settings tool's writer, and the game's readers that fill g_settings. Each
 // reader walks the file once from the top, matching one fixed line after the
 // other; a line that does not match stores nothing, and a line that matches
-// only partly leaves every later value unread. The [ACCESSIBILITY] section
-// comes after the first 36 lines, where readers that stop there never look.
+// only partly leaves every later value unread. The [ACCESSIBILITY] and
+// [AUDIO] sections come after the first 36 lines, where readers that stop
+// there never look; [AUDIO] is always the last, and its reader passes over
+// any section it does not know to find it.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +39,10 @@ public:
     int Peek();
     // Consumes the character Peek gives.
     void Take();
+    // The read position, for Rewind; -1 when the file cannot tell (a pipe).
+    long Tell();
+    // Returns to a position Tell gave.
+    void Rewind(long position);
 
 private:
     struct Closer {
@@ -48,6 +54,7 @@ private:
 
     std::unique_ptr<std::FILE, Closer> file_;
     int ahead_ = NOTHING_AHEAD;
+    int aheadBytes_ = 0;  // bytes the character ahead took from the file: 2 for CR LF
 };
 
 // The CONTROLER_MODE word as read: at most MODE_WORD_MAX bytes, `cut` when the
@@ -86,13 +93,20 @@ struct RawAccessibility {
     std::optional<std::int32_t> colourMarks;
 };
 
+// Lines 39-41, after whatever sections stand between.
+struct RawAudio {
+    std::optional<std::int32_t> musicVolume;
+    std::optional<std::int32_t> effectsVolume;
+};
+
 // Read the sections in file order from an open file: view, key section of
-// player 0, of player 1, physics, accessibility. Nothing is read from a file
-// not open.
+// player 0, of player 1, physics, accessibility, audio. Nothing is read from a
+// file not open.
 RawView ReadViewSection(SettingsFile& file);
 RawPlayerKeys ReadKeySection(SettingsFile& file, int player);
 RawPhysics ReadPhysicsSection(SettingsFile& file);
 RawAccessibility ReadAccessibilitySection(SettingsFile& file);
+RawAudio ReadAudioSection(SettingsFile& file);
 
 // The settings tool's device combo item of a mode word: 0 "Keyboard",
 // 1 "Mouse", 2 "Joystick1", 3 "Joystick2"; 0 for any other word.
@@ -120,9 +134,11 @@ struct SettingsFileValues {
     Player players[2];
     std::int32_t iterations = 0;
     std::int32_t colourMarks = 0;
+    std::int32_t musicVolume = VOLUME_MAX;
+    std::int32_t effectsVolume = VOLUME_MAX;
 };
 
-// Writes the 38 lines, LF line ends, none after COLOUR_MARKS. The text goes to
+// Writes the 41 lines, LF line ends, none after EFFECTS_VOLUME. The text goes to
 // a temporary file beside path that then replaces path, so a failure never
 // leaves a half-written file. False when the file could not be written; an
 // existing file is then left as it was, and error (when given) tells why.
@@ -138,6 +154,10 @@ SettingsFile ReadViewSettings(const std::filesystem::path& path = SETTINGS_FILE_
 void ReadKeySettings(SettingsFile& file, unsigned joystickCount);
 // Reads the physics section into g_settings if the file is open.
 void ReadPhysicsSettings(SettingsFile& file);
-// Reads the accessibility section into g_settings if the file is open, then
-// closes it. Comes last: a file without the section leaves the defaults.
+// Reads the accessibility section into g_settings if the file is open. A file
+// without the section leaves the default.
 void ReadAccessibilitySettings(SettingsFile& file);
+// Reads the audio section into g_settings if the file is open, each volume
+// held to 0..VOLUME_MAX, then closes the file. Comes last: a file without the
+// section leaves the defaults.
+void ReadAudioSettings(SettingsFile& file);

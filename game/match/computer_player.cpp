@@ -1,7 +1,4 @@
 #include "game/match/game.h"
-#include "game/platform/clock.h"
-
-std::uint32_t lastComputerDrop[2] = {0, 0};
 
 namespace {
 
@@ -17,7 +14,8 @@ constexpr std::uint32_t DROP_PATIENCE_MS = 3000;
 
 void Game::ComputerControl(int player)
 {
-    const std::uint32_t now = timeGetTime();
+    const std::uint32_t now = clock;
+    std::uint32_t* lastComputerDrop = context.lastComputerDrop;
     const bool chainRunning = frame - lastClearFrame[player] < CHAIN_END;
     const bool quiet = fill[player] < BUSY_FILL && attack[player] < BIG_ATTACK && !chainRunning;
     if (!held[player] || now - lastComputerDrop[player] > DROP_PATIENCE_MS || quiet) {

@@ -2,10 +2,10 @@
 
 namespace {
 
-void Report(ContactCallback callback, b2Contact* contact, const b2WorldManifold& where, int index)
+void Report(ContactCallback callback, void* user, b2Contact* contact, const b2WorldManifold& where, int index)
 {
     const ContactPoint point{contact->GetFixtureA(), contact->GetFixtureB(), where.points[index]};
-    callback(&point);
+    callback(user, &point);
 }
 
 b2WorldManifold WorldManifoldOf(const b2Manifold& manifold, const b2Contact* contact)
@@ -36,9 +36,9 @@ void MyContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldManifo
         const b2WorldManifold where = WorldManifoldOf(*manifold, contact);
         for (int i = 0; i < manifold->pointCount; ++i) {
             if (newStates[i] == b2_addState && onAdd)
-                Report(onAdd, contact, where, i);
+                Report(onAdd, user, contact, where, i);
             else if (newStates[i] == b2_persistState && onPersist)
-                Report(onPersist, contact, where, i);
+                Report(onPersist, user, contact, where, i);
         }
     }
 
@@ -47,6 +47,6 @@ void MyContactListener::PreSolve(b2Contact* contact, const b2Manifold* oldManifo
     const b2WorldManifold before = WorldManifoldOf(*oldManifold, contact);
     for (int i = 0; i < oldManifold->pointCount; ++i) {
         if (oldStates[i] == b2_removeState)
-            Report(onRemove, contact, before, i);
+            Report(onRemove, user, contact, before, i);
     }
 }

@@ -11,10 +11,12 @@ struct ContactPoint {
     b2Vec2 position{0.0f, 0.0f};
 };
 
-using ContactCallback = void (*)(const ContactPoint* point);
+// user: the listener's user pointer.
+using ContactCallback = void (*)(void* user, const ContactPoint* point);
 
 class MyContactListener : public b2ContactListener {
 public:
+    void* user = nullptr;
     ContactCallback onAdd = nullptr;
     ContactCallback onPersist = nullptr;
     ContactCallback onRemove = nullptr;

@@ -26,7 +26,6 @@ std::int64_t KindOf(const b2Fixture* fixture)
 
 void Game::HandleContact(const ContactPoint* point)
 {
-    Game& game = *g_activeGame;
     const std::int64_t k1 = KindOf(point->shape1);
     const std::int64_t k2 = KindOf(point->shape2);
     const int colour = ColourOf(k1);
@@ -37,55 +36,55 @@ void Game::HandleContact(const ContactPoint* point)
     if (b1->GetLinearVelocity().Length() < CLEARING_SPEED && b2->GetLinearVelocity().Length() < CLEARING_SPEED)
         return;
 
-    PlaySound(false, game.bombSound);
+    PlaySound(false, bombSound);
 
     const b2Vec2 where = point->position;
-    const int contactSide = where.x <= game.dividerBody->GetPosition().x ? 0 : 1;
+    const int contactSide = where.x <= dividerBody->GetPosition().x ? 0 : 1;
 
     // The scan of blocks meets the pair in list order; a block that the first
     // one's colour blast took out is not met again.
-    auto first = std::find(game.blocks.begin(), game.blocks.end(), b1);
-    auto second = std::find(game.blocks.begin(), game.blocks.end(), b2);
+    auto first = std::find(blocks.begin(), blocks.end(), b1);
+    auto second = std::find(blocks.begin(), blocks.end(), b2);
     b2Body* order[2] = {b1, b2};
     if (second < first)
         std::swap(order[0], order[1]);
     for (b2Body* block : order) {
         if (!IsInPlay(block))
             continue;
-        const int side = game.SideOf(block);
-        game.clearedCount[side] += 1;
-        game.lastClearFrame[side] = game.frame;
-        game.clearedKinds[side] |= 1u << colour;
-        game.TakeOutOfPlay(block);
+        const int side = SideOf(block);
+        clearedCount[side] += 1;
+        lastClearFrame[side] = frame;
+        clearedKinds[side] |= 1u << colour;
+        TakeOutOfPlay(block);
 
         if ((k1 | k2) & PaintSpecial) {
-            for (b2Body* other : game.blocks) {
-                if (game.SideOf(other) == contactSide && ColourOf(KindOf(other)) == Grey)
+            for (b2Body* other : blocks) {
+                if (SideOf(other) == contactSide && ColourOf(KindOf(other)) == Grey)
                     SetKind(other, colour);
             }
         }
         if ((k1 | k2) & ColourBlastSpecial) {
             // The blasts below take blocks out as they go; walk a copy.
-            const std::vector<b2Body*> scan = game.blocks;
+            const std::vector<b2Body*> scan = blocks;
             for (b2Body* other : scan) {
-                if (!IsInPlay(other) || game.SideOf(other) != contactSide || ColourOf(KindOf(other)) != colour)
+                if (!IsInPlay(other) || SideOf(other) != contactSide || ColourOf(KindOf(other)) != colour)
                     continue;
-                game.clearedCount[contactSide] += 1;
-                game.TakeOutOfPlay(other);
+                clearedCount[contactSide] += 1;
+                TakeOutOfPlay(other);
                 const b2Vec2 centre = other->GetPosition();
-                game.BlastEveryBlock(centre.x, centre.y, COLOUR_BLAST, BLAST_FALLOFF, colour);
+                BlastEveryBlock(centre.x, centre.y, COLOUR_BLAST, BLAST_FALLOFF, colour);
             }
         }
-        game.SpawnEffect(ColourOf(k2), where.x, where.y);
+        SpawnEffect(ColourOf(k2), where.x, where.y);
     }
 
     // A held piece's hit sets off a blast, once per reported point.
     for (int p = 0; p < 2; ++p) {
-        if (game.held[p] != b1 && game.held[p] != b2)
+        if (held[p] != b1 && held[p] != b2)
             continue;
         if (contactSide == p)
-            game.hitCount[p] += 1;
-        game.BlastEveryBlock(where.x, where.y, HIT_BLAST, BLAST_FALLOFF, k2);
+            hitCount[p] += 1;
+        BlastEveryBlock(where.x, where.y, HIT_BLAST, BLAST_FALLOFF, k2);
     }
 }
 
@@ -130,7 +129,7 @@ void Game::SplitGreyBlocks()
     for (std::vector<b2Vec2>& points : splitPoints) {
         while (!points.empty()) {
             const b2Vec2 at = points.back();
-            CreateBlock(Grey, 2.0f, 1.0f, DrawAngle(), at.x, at.y);
+            CreateBlock(Grey, 2.0f, 1.0f, DrawAngle(context.random), at.x, at.y);
             points.pop_back();
         }
     }
@@ -141,10 +140,10 @@ void Game::SpawnSpecialBlock()
     if (!specialsEnabled)
         return;
     // On average once every 600 frames.
-    if (!(GameRand() / 32767.0f < 0.0016666667f))
+    if (!(context.random.Next() / 32767.0f < 0.0016666667f))
         return;
-    const int type = static_cast<int>(GameRand() / 32767.0f * 3.0f);
-    const std::int64_t colour = type <= 1 ? DrawKind() : 0;
+    const int type = static_cast<int>(context.random.Next() / 32767.0f * 3.0f);
+    const std::int64_t colour = type <= 1 ? DrawKind(context.random) : 0;
     std::int64_t kind = 0;
     if (type == 0)
         kind = colour + PaintSpecial;

@@ -1,16 +1,14 @@
-#include "common/settings/settings.h"
 #include "game/match/game.h"
-#include "game/platform/random.h"
 
 void Game::SpawnEffect(std::int64_t kind, float x, float y)
 {
-    for (int i = 0; i < g_settings.effectNum; ++i) {
+    for (int i = 0; i < context.settings.effectNum; ++i) {
         // Four draws per bubble, in this order: speeds, then directions.
-        float vx = GameRand() / 32767.0f + 0.5f;
-        float vy = GameRand() / 32767.0f + 0.5f;
-        if (GameRand() % 2 == 0)
+        float vx = context.random.Next() / 32767.0f + 0.5f;
+        float vy = context.random.Next() / 32767.0f + 0.5f;
+        if (context.random.Next() % 2 == 0)
             vx = -vx;
-        if (GameRand() % 2 == 0)
+        if (context.random.Next() % 2 == 0)
             vy = -vy;
         effects.push_back({x, y, 0.0f, vx, vy, 0.0f, 20, colourTable[kind]});
     }

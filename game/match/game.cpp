@@ -1,26 +1,24 @@
 #include "game/match/game.h"
 
-#include <cstdio>
-
-#include "game/match/high_score.h"
 #include "game/match/rule_draws.h"
-#include "game/platform/messages.h"
 #include "game/platform/sound.h"
 #include "game/platform/textures.h"
 
-Game* g_activeGame = nullptr;
-
 namespace {
 
-// The high bit of GetKeyState: the key is held at this moment.
-bool KeyHeld(int virtualKey)
+LRESULT ToMatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return GetKeyState(virtualKey) < 0;
+    return static_cast<Game*>(window->native)->HandleMessage(window, message, wParam, lParam);
+}
+
+void ReportContact(void* game, const ContactPoint* point)
+{
+    static_cast<Game*>(game)->HandleContact(point);
 }
 
 }  // namespace
 
-Game::Game() = default;
+Game::Game(MatchContext& context) : context(context), joystickReceiver{ToMatch, this, nullptr} {}
 
 Game::~Game()
 {
@@ -29,14 +27,18 @@ Game::~Game()
     delete contactListener;
 }
 
-void Game::Init(int arg)
+void Game::Init(const StartState& start)
 {
-    mode = arg;
+    mode = start.mode;
+    keys = start.keys;
+    cursor = start.cursor;
+    clock = start.clock;
     blocks.reserve(10);
     BuildWorld();
 
     contactListener = new MyContactListener;
-    contactListener->onAdd = &Game::HandleContact;
+    contactListener->onAdd = ReportContact;
+    contactListener->user = this;
     world->SetContactListener(contactListener);
 
     bubbleTexture = LoadTexture("bubble.dds");
@@ -49,21 +51,16 @@ void Game::Init(int arg)
     // The title menu plays the same track, so the music runs on unbroken.
     PlaySound(true, music);
 
-    g_activeGame = this;
     ResetMatch();
     level = 1;
     blinkFrame = 0;
     quitFrame = 0;
 
-    cpu[0] = mode == Demo;
-    cpu[1] = mode == VersusComputer || mode == Demo;
+    cpu[0] = start.cpu[0];
+    cpu[1] = start.cpu[1];
 
     score = 0;
-    highScore = 0;
-    if (std::FILE* file = std::fopen("score.dat", "r")) {
-        highScore = ReadHighScore(file);
-        std::fclose(file);
-    }
+    highScore = context.highScore;
 
     blastPower = 1;
     speed = 1;
@@ -72,17 +69,33 @@ void Game::Init(int arg)
     specialsEnabled = true;
     skipToPressure = false;
     if (mode != SinglePlayer) {
-        if (KeyHeld('1'))
+        if (KeyDown(FIRST_OPTION_KEY))
             blastPower = 4;
-        if (KeyHeld('2'))
+        if (KeyDown(FIRST_OPTION_KEY + 1))
             triangleBlocks = true;
-        if (KeyHeld('3'))
+        if (KeyDown(FIRST_OPTION_KEY + 2))
             specialsEnabled = false;
-        if (KeyHeld('4'))
+        if (KeyDown(FIRST_OPTION_KEY + 3))
             speed = 2;
-        if (KeyHeld('5'))
+        if (KeyDown(FIRST_OPTION_KEY + 4))
             skipToPressure = true;
     }
+}
+
+void ComputerPlayersOf(std::int32_t mode, bool cpu[2])
+{
+    cpu[0] = mode == Demo;
+    cpu[1] = mode == VersusComputer || mode == Demo;
+}
+
+StartState MakeStart(std::int32_t mode, const MatchContext& context, std::uint32_t clock)
+{
+    StartState start;
+    start.mode = mode;
+    start.context = context;
+    start.clock = clock;
+    ComputerPlayersOf(mode, start.cpu);
+    return start;
 }
 
 void Game::ResetMatch()
@@ -113,7 +126,7 @@ void Game::ResetMatch()
     kindFeed[1].clear();
     // Both players start with the same four kinds.
     for (int i = 0; i < 4; ++i)
-        nextKinds[0][i] = nextKinds[1][i] = DrawKind();
+        nextKinds[0][i] = nextKinds[1][i] = DrawKind(context.random);
 
     MeasureFill();
 

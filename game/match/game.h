@@ -3,17 +3,18 @@
 // public so that tests and tools can drive a match and inspect it.
 #include <box2d/box2d.h>
 
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <vector>
 
 #include "game/match/contact_listener.h"
 #include "game/match/effect_particle.h"
-#include "game/shell/scene.h"
+#include "game/match/frame_input.h"
+#include "game/match/match_context.h"
+#include "game/match/start_state.h"
 
 struct JoyState;
-
-enum MatchMode : std::int32_t { TwoPlayers = 0, VersusComputer = 1, SinglePlayer = 2, Demo = 3 };
 
 // The kind of a block: colour in bits 0..7, flags above.
 constexpr std::int64_t Grey = 5;
@@ -28,15 +29,27 @@ struct BombRecord {
     b2Body* body;
 };
 
-class Game : public Scene {
+// A match is a value that runs on values: it starts from a StartState, steps
+// on one FrameInput per frame, and keeps what outlives it in the context its
+// caller owns. It reads nothing else from outside, so two matches can run side
+// by side in one process. It asks for the title menu through g_nextScene.
+class Game {
 public:
-    Game();
-    ~Game() override;
+    // context must outlive the match.
+    explicit Game(MatchContext& context);
+    ~Game();
+    Game(const Game&) = delete;
+    Game& operator=(const Game&) = delete;
 
-    void Init(int arg) override;
-    void Draw() override;
-    void Update() override;
-    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    void Init(const StartState& start);
+    // One frame: its messages, then its keys, cursor and clock, then the
+    // joystick poll and the frame's rules.
+    void Update(const FrameInput& input);
+    // Step 1 of a frame alone: the messages that arrived since the last one.
+    // A match that ends between frames takes its last messages this way.
+    void HandleMessages(const FrameInput& input);
+    void Draw();
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     // Lifecycle
     void ResetMatch();
@@ -56,7 +69,7 @@ public:
     void StepWorld();
 
     // Contacts, chains and explosions (HandleContact is the world's onAdd)
-    static void HandleContact(const ContactPoint* point);
+    void HandleContact(const ContactPoint* point);
     void ApplyBlast(float x, float y, float strength, float falloff, b2Body* body, std::int64_t blastKind);
     // One blast for every block in play when the pass begins.
     void BlastEveryBlock(float x, float y, float strength, float falloff, std::int64_t blastKind);
@@ -65,7 +78,13 @@ public:
     void TickBombs();
 
     // Player control
+    // The frame's joystick readings become messages, sent to HandleMessage.
+    void PollJoysticks(const FrameInput& input);
     void PlayerControl();
+    bool KeyDown(int virtualKey) const;
+    // The player whose device is joystick number `joystick`: player 2 if his
+    // device names it, else player 1 if his does, else -1.
+    int PlayerOfJoystick(std::int64_t joystick) const;
     void SteerByStick(int joystick, const JoyState& state);
 
     // Score, combos, levels and high score
@@ -98,6 +117,14 @@ public:
     void DrawPicture();
     void DrawBody(b2Body* body);
     void DrawShapeOutline(b2Fixture* shape, const b2Transform& pose, std::uint32_t colour);
+
+    MatchContext& context;
+    // The frame's input as the rules read it.
+    std::bitset<KEY_COUNT> keys;
+    POINT cursor;
+    std::uint32_t clock = 0;
+    // Where the joystick poll sends its messages: this match.
+    WindowHandle joystickReceiver;
 
     b2World* world = nullptr;
     b2Body* floorBody = nullptr;
@@ -148,18 +175,6 @@ public:
     bool writesHighScore = true;
 };
 
-// The match whose world reports contacts; set by Init, never cleared.
-extern Game* g_activeGame;
-
-// Per player, the clock time of the computer's last drop request. Process-wide
-// and never reset, so it carries over from one match to the next.
-extern std::uint32_t lastComputerDrop[2];
-
-// Clock times of the last accepted menu cursor move, by key or button and by
-// stick. Process-wide and never reset, like lastComputerDrop.
-extern std::uint32_t keyRepeatTime;
-extern std::uint32_t axisRepeatTime;
-
 // A block's kind lives in its one fixture's user data (low 32 bits).
 std::int64_t KindOf(const b2Body* body);
 void SetKind(b2Body* body, std::int64_t kind);
@@ -182,10 +197,6 @@ std::uint64_t HashBodies(const b2World& world);
 
 // The colour of each kind's low byte, 0..6.
 extern const std::uint32_t colourTable[7];
-
-// Whether the quit fade-out shows the scene in its current blink; shared by
-// every match of the run and never reset.
-extern bool quitBlinkOn;
 
 // Window position of the world point (x, y) for the match's final camera.
 struct ScreenPoint {

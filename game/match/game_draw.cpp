@@ -6,13 +6,11 @@
 #include "common/settings/settings.h"
 #include "game/match/colour_marks.h"
 #include "game/match/game.h"
-#include "game/platform/clock.h"
 #include "game/platform/fonts.h"
 #include "game/platform/graphics.h"
 #include "game/platform/lines.h"
 #include "game/platform/textures.h"
 
-bool quitBlinkOn = false;
 
 namespace {
 
@@ -83,10 +81,10 @@ bool QuitFadeShowsScene(Game& game)
     const std::int64_t elapsed = static_cast<std::int64_t>(game.frame) - game.quitFrame;
     const auto t = static_cast<std::int64_t>(std::floor(15.0 * static_cast<double>(elapsed) / 60.0));
     if (static_cast<std::int64_t>(game.frame) > game.blinkFrame + 17 - t) {
-        quitBlinkOn = !quitBlinkOn;
+        game.context.quitBlinkOn = !game.context.quitBlinkOn;
         game.blinkFrame = static_cast<std::int32_t>(game.frame);
     }
-    return quitBlinkOn && elapsed <= 60;
+    return game.context.quitBlinkOn && elapsed <= 60;
 }
 
 void DrawCentreLine(const Game& game)
@@ -259,7 +257,7 @@ void DrawPause(const Game& game)
     DrawDarkening(game);
     DrawMenu(game, 3, 465);
     // The match stands still, so "PAUSE" blinks by the clock.
-    if (timeGetTime() % 1000 < 500) {
+    if (game.clock % 1000 < 500) {
         DrawText(g_fontLarge, "PAUSE", WHOLE_PICTURE, DT_CENTER_VCENTER, WHITE);
     }
 }

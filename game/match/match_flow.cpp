@@ -2,14 +2,10 @@
 
 #include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
-#include "common/settings/settings.h"
 #include "game/match/game.h"
-#include "game/platform/clock.h"
 #include "game/platform/graphics.h"
 #include "game/platform/sound.h"
-
-std::uint32_t keyRepeatTime = 0;
-std::uint32_t axisRepeatTime = 0;
+#include "game/scene/scene.h"
 
 namespace {
 
@@ -24,26 +20,29 @@ constexpr std::uint32_t REPEAT_GUARD_MS = 300;
 constexpr std::int32_t STICK_MENU_THRESHOLD = 200;
 
 // Takes the repeat guard: true when 300 ms passed since the last accepted move.
-bool PassRepeatGuard(std::uint32_t& lastTime)
+bool PassRepeatGuard(std::uint32_t& lastTime, std::uint32_t now)
 {
-    const std::uint32_t now = timeGetTime();
     if (now - lastTime < REPEAT_GUARD_MS)
         return false;
     lastTime = now;
     return true;
 }
 
-bool IsEitherPlayersKey(WPARAM key, Action action)
+bool IsEitherPlayersKey(const PlaySettings& settings, WPARAM key, Action action)
 {
-    return key == static_cast<WPARAM>(g_settings.keyCode[0][action]) ||
-           key == static_cast<WPARAM>(g_settings.keyCode[1][action]);
+    return key == static_cast<WPARAM>(settings.keyCode[0][action]) ||
+           key == static_cast<WPARAM>(settings.keyCode[1][action]);
 }
 
 }  // namespace
 
-void Game::Update()
+void Game::Update(const FrameInput& input)
 {
-    PollJoysticks();
+    HandleMessages(input);
+    keys = input.keys;
+    cursor = input.cursor;
+    clock = input.clock;
+    PollJoysticks(input);
     if (paused)
         return;
 
@@ -101,6 +100,12 @@ void Game::Update()
     CancelAttacks();
 }
 
+void Game::HandleMessages(const FrameInput& input)
+{
+    for (const InputMessage& m : input.messages)
+        HandleMessage(nullptr, m.message, m.wParam, m.lParam);
+}
+
 LRESULT Game::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam)
 {
     const bool menuOpen = paused || (resultShown && (fill[0] >= LOSING_FILL || fill[1] >= LOSING_FILL));
@@ -116,16 +121,16 @@ LRESULT Game::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam)
         const int joyPlayer = fromJoystick ? PlayerOfJoystick(lParam & ~JOYSTICK_MESSAGE_FLAG) : -1;
         auto is = [&](Action action) {
             if (fromJoystick)
-                return joyPlayer >= 0 && wParam == static_cast<WPARAM>(g_settings.joyButton[joyPlayer][action]);
-            return IsEitherPlayersKey(wParam, action);
+                return joyPlayer >= 0 && wParam == static_cast<WPARAM>(context.settings.joyButton[joyPlayer][action]);
+            return IsEitherPlayersKey(context.settings, wParam, action);
         };
 
         if (menuOpen) {
-            if (is(UP) && PassRepeatGuard(keyRepeatTime) && menuItem < menuLimit) {
+            if (is(UP) && PassRepeatGuard(context.keyRepeatTime, clock) && menuItem < menuLimit) {
                 menuItem += 1;
                 PlaySound(false, selectSound);
             }
-            if (is(DOWN) && PassRepeatGuard(keyRepeatTime) && menuItem > 0) {
+            if (is(DOWN) && PassRepeatGuard(context.keyRepeatTime, clock) && menuItem > 0) {
                 menuItem -= 1;
                 PlaySound(false, selectSound);
             }
@@ -149,7 +154,7 @@ LRESULT Game::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         if (wParam == 'M' && quitFrame == 0)
             quitFrame = static_cast<std::int32_t>(frame);
-        if (IsEitherPlayersKey(wParam, NEXT))
+        if (IsEitherPlayersKey(context.settings, wParam, NEXT))
             SkipAhead();
         if (wParam == VK_F1) {
             ResetMatch();
@@ -170,11 +175,11 @@ LRESULT Game::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam)
             return 0;
         const auto& state = *reinterpret_cast<const JoyState*>(lParam);
         if (menuOpen) {
-            if (state.lY > STICK_MENU_THRESHOLD && PassRepeatGuard(axisRepeatTime) && menuItem > 0) {
+            if (state.lY > STICK_MENU_THRESHOLD && PassRepeatGuard(context.axisRepeatTime, clock) && menuItem > 0) {
                 menuItem -= 1;
                 PlaySound(false, selectSound);
             }
-            if (state.lY < -STICK_MENU_THRESHOLD && PassRepeatGuard(axisRepeatTime) && menuItem < menuLimit) {
+            if (state.lY < -STICK_MENU_THRESHOLD && PassRepeatGuard(context.axisRepeatTime, clock) && menuItem < menuLimit) {
                 menuItem += 1;
                 PlaySound(false, selectSound);
             }

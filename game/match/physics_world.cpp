@@ -162,7 +162,7 @@ void Game::DropPiece(int player)
         queue[3] = feed.front();
         feed.pop_front();
     } else {
-        queue[3] = DrawKind();
+        queue[3] = DrawKind(context.random);
         // The opponent takes the same kind later: both get one sequence.
         if (mode != SinglePlayer)
             kindFeed[1 - player].push_back(static_cast<std::uint8_t>(queue[3]));
@@ -215,7 +215,7 @@ void Game::TakeOutOfPlay(b2Body* body)
 
 void Game::StepWorld()
 {
-    const int iterations = StepIterations();
+    const int iterations = context.settings.iterations;
     world->Step(static_cast<float>(speed) * 0.016666668f, iterations, iterations);
 
     // The swept box of the last step, as the bounded world judged it.

@@ -2,25 +2,17 @@
 
 #include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
-#include "common/settings/settings.h"
 #include "game/match/game.h"
-#include "game/platform/messages.h"
 
 namespace {
 
 constexpr float STEER_SPEED = 40.0f;
 constexpr std::int32_t STICK_DEAD_ZONE = 10;
 
-bool KeyDown(int virtualKey)
-{
-    return GetKeyState(virtualKey) < 0;
-}
-
 // The cursor on the world plane z = 0 as the final camera sees it; measured
 // from the client point (392, 268).
-b2Vec2 CursorInWorld()
+b2Vec2 CursorInWorld(POINT cursor)
 {
-    const POINT cursor = GetCursorClientPos();
     const float h = 50.0f * std::tan(0.39269909f);
     const float x = (static_cast<float>(cursor.x) - 392.0f) * 2.0f / 800.0f * (h * 800.0f / 600.0f);
     const float y = h * ((268.0f - static_cast<float>(cursor.y)) * 2.0f / 600.0f) + 10.0f;
@@ -34,18 +26,35 @@ float StickAxis(std::int32_t value)
 
 }  // namespace
 
+bool Game::KeyDown(int virtualKey) const
+{
+    return virtualKey >= 0 && virtualKey < KEY_COUNT && keys[static_cast<std::size_t>(virtualKey)];
+}
+
+int Game::PlayerOfJoystick(std::int64_t joystick) const
+{
+    const std::int32_t* device = context.settings.controlerMode;
+    return device[1] == joystick ? 1 : device[0] == joystick ? 0 : -1;
+}
+
+void Game::PollJoysticks(const FrameInput& input)
+{
+    TakeReadings(context.joysticks, input.joysticksRead, input.joysticks, &joystickReceiver);
+}
+
 void Game::PlayerControl()
 {
     for (int p = 0; p < 2; ++p) {
         if (cpu[p] || (p == 1 && mode == SinglePlayer))
             continue;
-        const std::int32_t device = g_settings.controlerMode[p];
+        const PlaySettings& settings = context.settings;
+        const std::int32_t device = settings.controlerMode[p];
         b2Body* piece = held[p];
 
         if (device < Keyboard) {
             if (piece) {
                 b2Vec2 velocity(0.0f, 0.0f);
-                const b2Vec2 d = CursorInWorld() - piece->GetPosition();
+                const b2Vec2 d = CursorInWorld(cursor) - piece->GetPosition();
                 const float distance = d.Length();
                 // On the piece's centre the cursor gives no direction: it stands still.
                 if (KeyDown(VK_LBUTTON) && distance > 0.0f)
@@ -59,8 +68,8 @@ void Game::PlayerControl()
 
         const bool joystick = device >= 0;
         auto down = [&](Action action) {
-            return KeyDown(g_settings.keyCode[p][action]) ||
-                   (joystick && GetJoyButtonState(device, g_settings.joyButton[p][action]) != 0);
+            return KeyDown(settings.keyCode[p][action]) ||
+                   (joystick && JoyButtonHeld(context.joysticks, device, settings.joyButton[p][action]));
         };
         b2Vec2 v(0.0f, 0.0f);
         if (down(LEFT))
@@ -72,7 +81,7 @@ void Game::PlayerControl()
         if (down(UP))
             v.y += STEER_SPEED;
         const bool next = down(NEXT);
-        const bool byStick = joystick && g_settings.useAxis[p];
+        const bool byStick = joystick && settings.useAxis[p];
         if (next) {
             v.SetZero();
             if (piece && byStick)
@@ -90,8 +99,8 @@ void Game::PlayerControl()
 
 void Game::SteerByStick(int joystick, const JoyState& state)
 {
-    const int p = g_settings.controlerMode[1] == joystick ? 1 : g_settings.controlerMode[0] == joystick ? 0 : -1;
-    if (p < 0 || !g_settings.useAxis[p] || !held[p] || cpu[p])
+    const int p = PlayerOfJoystick(joystick);
+    if (p < 0 || !context.settings.useAxis[p] || !held[p] || cpu[p])
         return;
     // Stick up is world up; the velocity is not normalised.
     held[p]->SetLinearVelocity(b2Vec2(StickAxis(state.lX), -StickAxis(state.lY)));

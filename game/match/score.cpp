@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "game/match/game.h"
+#include "game/match/high_score.h"
 #include "game/match/rule_draws.h"
 #include "game/platform/sound.h"
 
@@ -18,7 +19,6 @@ constexpr float HALF_WIDTH = 33.0f * 0.5f;
 constexpr float WELL_HEIGHT = 39.0f;
 constexpr float FILL_MARGIN = 25.0f;
 constexpr float TARGET_AREA = 618.5f;
-constexpr const char* HIGH_SCORE_FILE = "score.dat";
 constexpr const char* HIGH_SCORE_TEMP = "score.dat.tmp";
 
 }  // namespace
@@ -90,7 +90,7 @@ void Game::DropGarbage(int count, int attacker, float size)
     const float dividerX = dividerBody->GetPosition().x;
     const float x = attacker == 0 ? (dividerX + 20.0f) / 2.0f : (dividerX - 20.0f) / 2.0f;
     for (int i = 0; i < count; ++i)
-        CreateBlock(Grey, 2.0f, size, DrawAngle(), x, 25.0f);
+        CreateBlock(Grey, 2.0f, size, DrawAngle(context.random), x, 25.0f);
 }
 
 void Game::MeasureFill()

@@ -149,7 +149,7 @@ void Menu::Update()
         item = DemoItem;
     }
     PollJoysticks();
-    world->Step(TIME_STEP, StepIterations(), StepIterations());
+    world->Step(TIME_STEP, g_settings.iterations, g_settings.iterations);
     FreezeEscapedBlocks();
     RemoveFallenBlocks();
     if (chosenFrame != 0 && frame - chosenFrame > CHOICE_DELAY)

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "game/shell/scene.h"
+#include "game/scene/scene.h"
 
 class b2World;
 class b2Body;

@@ -3,12 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-constexpr double FRAME_MS = 16.7;
-
-}  // namespace
-
 std::uint32_t InputDelayFor(double roundTripMs)
 {
     const double frames = std::ceil(std::max(roundTripMs, 0.0) / 2.0 / FRAME_MS) + 1.0;

@@ -10,16 +10,13 @@
 
 #include "game/net/net_input.h"
 #include "game/net/net_message.h"
+#include "game/platform/frame_clock.h"
 
 // Frames kept per side; far more than two input delays, the most one side
 // can run ahead of the other.
 constexpr std::uint32_t LOCKSTEP_RING = 64;
-// The world hashes are compared after every 60th frame.
-constexpr std::uint32_t HASH_INTERVAL = 60;
-constexpr std::uint32_t INPUT_DELAY_MIN = 2;
-constexpr std::uint32_t INPUT_DELAY_MAX = 12;
 
-// D = ceil(RTT / 2 / 16.7 ms) + 1, between 2 and 12.
+// D = ceil(RTT / 2 / FRAME_MS) + 1, between INPUT_DELAY_MIN and INPUT_DELAY_MAX.
 std::uint32_t InputDelayFor(double roundTripMs);
 
 class Lockstep {

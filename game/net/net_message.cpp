@@ -7,8 +7,6 @@ namespace {
 enum MessageType : std::uint8_t { HELLO = 1, START = 2, INPUTS = 3, WORLD_HASH = 4, PING = 5, PONG = 6 };
 
 constexpr std::uint8_t START_KEY_BITS = 0x1F;
-constexpr std::uint8_t INPUT_DELAY_MIN = 2;
-constexpr std::uint8_t INPUT_DELAY_MAX = 12;
 
 class Writer {
 public:
@@ -107,7 +105,7 @@ std::optional<Message> DecodeStart(Reader& in)
     start.clock = in.U32();
     if ((start.startKeys & ~START_KEY_BITS) != 0 || start.inputDelay < INPUT_DELAY_MIN ||
         start.inputDelay > INPUT_DELAY_MAX || start.iterations < 0 || start.iterations > ITERATIONS_MAX ||
-        start.effectNum < 0 || start.effectNum > EFFECTS_MAX)
+        start.effectNum < 0 || start.effectNum > EFFECT_NUM_MAX)
         return std::nullopt;
     return start;
 }

@@ -9,6 +9,7 @@
 #include <span>
 #include <variant>
 
+#include "common/cli/version.h"
 #include "common/settings/settings.h"
 #include "game/net/net_input.h"
 
@@ -19,10 +20,13 @@ struct FrameWindow {
     std::uint32_t last = 0;  // inclusive; last - first < 65536
 };
 
-constexpr std::size_t BUILD_ID_MAX = 64;
 // More inputs than this in one packet would reach past the frames in play.
 constexpr std::size_t INPUTS_PER_MESSAGE_MAX = 64;
 constexpr std::size_t MESSAGE_BYTES_MAX = 256;
+
+// The frames each input is sent ahead of when it runs, fixed at the start.
+constexpr std::uint32_t INPUT_DELAY_MIN = 2;
+constexpr std::uint32_t INPUT_DELAY_MAX = 12;
 
 // Sent by both sides at once on connecting; the versions must match.
 struct Hello {
@@ -31,11 +35,6 @@ struct Hello {
     std::array<char, BUILD_ID_MAX> build{};
 };
 
-// Bounds of the host's settings that shape the match; the host plays with
-// its own clamped into them, so that a peer cannot ask for endless work.
-constexpr std::int32_t ITERATIONS_MAX = 1000;
-constexpr std::int32_t EFFECTS_MAX = EFFECT_NUM_MAX;
-
 // From the host: how the match starts. Every setting that changes the match
 // travels, since both machines must run the very same one.
 struct Start {
@@ -43,7 +42,7 @@ struct Start {
     std::uint8_t startKeys = 0;  // bit k: key '1' + k held at the start
     std::uint8_t inputDelay = 0;
     std::int32_t iterations = 10;  // 0..ITERATIONS_MAX
-    std::int32_t effectNum = 8;    // 0..EFFECTS_MAX: each bubble draws random numbers
+    std::int32_t effectNum = 8;    // 0..EFFECT_NUM_MAX: each bubble draws random numbers
     std::uint32_t clock = 0;       // the host's clock as the match starts
 };
 

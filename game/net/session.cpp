@@ -61,6 +61,7 @@ Session::Session(bool isHost, NetIdentity identity, SessionLimits limits)
 std::unique_ptr<Session> Session::Host(std::uint16_t port, NetIdentity identity, SessionLimits limits)
 {
     std::unique_ptr<Session> session(new Session(true, std::move(identity), limits));
+    session->askedPort_ = port;
     if (!StartEnet()) {
         session->Finish(SessionEnd::NoPort);
         return session;
@@ -134,7 +135,7 @@ std::string Session::EndMessage() const
     case SessionEnd::None:
         return "";
     case SessionEnd::NoPort:
-        return "CANNOT USE PORT " + std::to_string(Port());
+        return "CANNOT USE PORT " + std::to_string(askedPort_);
     case SessionEnd::BadAddress:
         return "UNKNOWN ADDRESS " + target_;
     case SessionEnd::NoAnswer:
@@ -196,13 +197,18 @@ void Session::Service(std::uint32_t waitMs)
 void Session::OnConnect(ENetPeer* peer)
 {
     if (isHost_ && peer_ && peer != peer_) {
-        enet_peer_disconnect(peer, REASON_BUSY);
-        return;
+        if (state_ == SessionState::Connected) {
+            enet_peer_disconnect(peer, REASON_BUSY);
+            return;
+        }
+        // One that has said nothing yet must not keep a real player out.
+        LetGo(REASON_BUSY);
     }
     peer_ = peer;
     enet_peer_timeout(peer_, ENET_PEER_TIMEOUT_LIMIT, limits_.silenceMs, limits_.silenceMs);
     state_ = SessionState::Handshaking;
     handshakeMs_ = enet_time_get();
+    heardMs_ = handshakeMs_;
     Hello hello;
     hello.protocol = identity_.protocol;
     hello.buildLength = static_cast<std::uint8_t>(identity_.build.size());
@@ -215,6 +221,7 @@ void Session::OnReceive(ENetPeer* peer, std::span<const std::uint8_t> bytes, Cha
 {
     if (peer != peer_)
         return;
+    heardMs_ = enet_time_get();
     if (state_ == SessionState::Connected) {
         if (onPacket)
             onPacket(bytes, channel);
@@ -278,15 +285,28 @@ void Session::CheckTimeouts()
     }
     // A player who connects and never says who he is frees the host again.
     if (isHost_ && peer_ && state_ == SessionState::Handshaking &&
-        ENET_TIME_DIFFERENCE(now, handshakeMs_) >= limits_.joinMs) {
-        enet_peer_reset(peer_);
-        peer_ = nullptr;
+        ENET_TIME_DIFFERENCE(now, handshakeMs_) >= limits_.helloMs) {
+        LetGo(REASON_NONE);
         state_ = SessionState::Waiting;
         return;
     }
-    if (peer_ && state_ == SessionState::Connected &&
-        ENET_TIME_DIFFERENCE(now, peer_->lastReceiveTime) >= limits_.silenceMs)
+    if (!peer_ || state_ != SessionState::Connected)
+        return;
+    // ENet's own time counts its acknowledgements, which come without a
+    // packet of ours; 0 means it has seen none yet.
+    std::uint32_t heard = heardMs_;
+    if (peer_->lastReceiveTime != 0 && ENET_TIME_GREATER(peer_->lastReceiveTime, heard))
+        heard = peer_->lastReceiveTime;
+    if (ENET_TIME_DIFFERENCE(now, heard) >= limits_.silenceMs)
         Finish(SessionEnd::Lost);
+}
+
+// Drops the host's peer that never said hello, telling it why, and frees its
+// slot at once.
+void Session::LetGo(std::uint32_t reason)
+{
+    enet_peer_disconnect_now(peer_, reason);
+    peer_ = nullptr;
 }
 
 void Session::Finish(SessionEnd end)

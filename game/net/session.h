@@ -1,8 +1,9 @@
 #pragma once
 // A network session with one other machine over ENet (IPv4): the host waits
 // for one player, the guest joins it. Both send their versions at once and
-// refuse a peer whose versions differ; a host refuses any further player. A
-// session ends with one message for the player (EndMessage).
+// refuse a peer whose versions differ; a host refuses any further player once
+// one has said hello (a newcomer replaces one that has not). A session ends
+// with one message for the player (EndMessage).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -29,6 +30,8 @@ NetIdentity ThisBuild();
 struct SessionLimits {
     std::uint32_t joinMs = 15000;     // a guest gives up joining after this
     std::uint32_t silenceMs = 10000;  // no packet for this long: the connection is lost
+    // A peer that connects must say hello within this, or the host lets it go.
+    std::uint32_t helloMs = 2000;
 };
 
 enum class SessionState { Waiting, Connecting, Handshaking, Connected, Ended };
@@ -96,6 +99,7 @@ private:
     void OnConnect(ENetPeer* peer);
     void OnReceive(ENetPeer* peer, std::span<const std::uint8_t> bytes, Channel channel);
     void OnDisconnect(ENetPeer* peer, std::uint32_t reason);
+    void LetGo(std::uint32_t reason);
     void CheckTimeouts();
 
     bool isHost_;
@@ -105,8 +109,12 @@ private:
     ENetPeer* peer_ = nullptr;
     SessionState state_;
     SessionEnd end_ = SessionEnd::None;
-    std::string target_;        // the guest's "address:port"
-    std::string otherVersion_;  // the peer's versions, for the refusal
+    std::uint16_t askedPort_ = 0;  // the host's port as asked, for the refusal
+    std::string target_;           // the guest's "address:port"
+    std::string otherVersion_;     // the peer's versions, for the refusal
     std::uint32_t startMs_ = 0;
     std::uint32_t handshakeMs_ = 0;
+    // When the peer was last heard from, by this session itself: ENet's own
+    // lastReceiveTime stays 0 on a guest until an acknowledgement comes.
+    std::uint32_t heardMs_ = 0;
 };

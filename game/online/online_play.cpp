@@ -5,7 +5,7 @@
 #include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
 #include "game/net/local_addresses.h"
-#include "game/net/net_record.h"
+#include "game/online/net_record.h"
 #include "game/platform/clock.h"
 #include "game/platform/fonts.h"
 #include "game/platform/graphics.h"
@@ -22,9 +22,6 @@ constexpr std::uint32_t HOLD_NOTICE_TICKS = 60;
 constexpr D3DCOLOR WHITE = 0xFFFFFFFF;
 constexpr RECT TEXT_BOX{0, 180, SCREEN_WIDTH, SCREEN_HEIGHT};
 constexpr RECT NOTICE_BOX{0, 40, SCREEN_WIDTH, 100};
-// A frame waits this long for a late input before it is held: the picture
-// of the frame still comes in time.
-constexpr std::uint32_t LATE_INPUT_WAIT_MS = 8;
 // Asking the router never takes longer than this.
 constexpr std::chrono::milliseconds PORT_MAPPING_LIMIT{4000};
 
@@ -35,9 +32,6 @@ OnlinePlay::OnlinePlay() = default;
 OnlinePlay::~OnlinePlay()
 {
     SaveRecording();
-    StopFeeding();
-    UseRealClock();
-    g_settings = own_;
 }
 
 void OnlinePlay::Init(int)
@@ -83,59 +77,43 @@ void OnlinePlay::Connect()
     }
     if (!peer_->Started()) {
         std::uint8_t startKeys = 0;
-        for (int k = 0; k < 5; ++k)
-            startKeys |= static_cast<std::uint8_t>((GetKeyState('1' + k) < 0) << k);
+        for (int k = 0; k < OPTION_KEY_COUNT; ++k)
+            startKeys |= static_cast<std::uint8_t>((GetKeyState(FIRST_OPTION_KEY + k) < 0) << k);
         peer_->SetHostStartKeys(startKeys);
         return;
     }
-    game_ = std::make_unique<Game>();
-    BeginNetMatch(*game_, peer_->MatchStart());
     // Recorded as both machines play it, so that both replays are the same.
-    recorder_.Started(NetStartState(peer_->MatchStart()), *game_);
+    match_ = std::make_unique<NetMatch>(*peer_, true);
     phase_ = Phase::Playing;
 }
 
 void OnlinePlay::PlayFrame()
 {
-    Lockstep& steps = peer_->Steps();
-    const bool connected = peer_->GetSession().State() == SessionState::Connected;
-    if (!connected && !steps.Ready()) {
-        EndWith(peer_->GetSession().EndMessage());
-        return;
-    }
-    // The player's joystick is read here, off the record the match plays from.
+    // The player's joystick is read here, off the input the match plays from.
     PollJoysticks();
-    if (connected)
-        peer_->SendInputs(steps.NeedsLocalInput() ? TakeLocalInput() : 0);
-    if (!peer_->WaitForFrame(LATE_INPUT_WAIT_MS)) {
+    switch (match_->Tick([this] { return TakeLocalInput(); })) {
+    case NetFrame::Held:
         ++heldTicks_;
         return;
-    }
-    heldTicks_ = 0;
-    FillNetFrameInput(record_, peer_->MatchStart(), steps.Frame(), steps.InputOf(0), steps.InputOf(1));
-    recorder_.GivenFrame(record_);
-    FeedFrameInput(record_, game_.get());
-    game_->Update();
-    StopFeeding();
-    recorder_.EndFrame(*game_);
-    const bool leaving = game_->quitFrame != 0;
-    const NetInput inputs[2] = {steps.InputOf(0), steps.InputOf(1)};
-    if (steps.Advance() && connected)
-        peer_->SendHash(HashBodies(*game_->world));
-    if (steps.OutOfSync()) {
-        std::fprintf(stderr, "tovrenix: the two machines' matches differ at frame %u\n", steps.Frame());
-        peer_->GetSession().LeaveOutOfSync();
+    case NetFrame::Ended:
+        EndWith(peer_->GetSession().EndMessage());
+        return;
+    case NetFrame::OutOfSync:
         EndWith("OUT OF SYNC");
         return;
+    case NetFrame::Played:
+        heldTicks_ = 0;
+        if (match_->Match().quitFrame != 0)
+            LeaveMatch();
+        return;
     }
-    if (leaving)
-        LeaveMatch(inputs);
 }
 
-void OnlinePlay::LeaveMatch(const NetInput inputs[2])
+void OnlinePlay::LeaveMatch()
 {
     // Both machines see the same frame; the player whose 'M' or NEXT came
     // first (the host's before the guest's) is the one who left.
+    const NetInput* inputs = match_->LastInputs();
     const NetInput leaving = static_cast<NetInput>(PRESSED_M | 1u << (PRESSED_SHIFT + NEXT));
     const int side = peer_->GetSession().IsHost() ? 0 : 1;
     const int leaver = (inputs[0] & leaving) != 0 ? 0 : (inputs[1] & leaving) != 0 ? 1 : side;
@@ -175,8 +153,9 @@ void OnlinePlay::EndWith(const std::string& message)
 
 void OnlinePlay::SaveRecording()
 {
-    if (recorder_.Active())
-        SaveReplayInBackground(recorder_.Finish(*game_), TwoPlayers, false);
+    if (match_)
+        SaveReplayInBackground(match_->Finish(), TwoPlayers, false);
+    match_.reset();
 }
 
 LRESULT OnlinePlay::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam)
@@ -216,7 +195,7 @@ LRESULT OnlinePlay::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lPar
 void OnlinePlay::Draw()
 {
     if (phase_ == Phase::Playing) {
-        game_->DrawPicture();
+        match_->Match().DrawPicture();
         if (heldTicks_ >= HOLD_NOTICE_TICKS) {
             BeginScene();
             DrawText(g_fontMiddle, "WAITING FOR THE OTHER PLAYER", NOTICE_BOX, DT_CENTER_VCENTER, WHITE);

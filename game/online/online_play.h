@@ -8,12 +8,10 @@
 #include <string>
 
 #include "common/settings/settings.h"
-#include "game/match/game.h"
 #include "game/net/net_peer.h"
 #include "game/net/port_mapping.h"
-#include "game/replay/frame_input.h"
-#include "game/replay/match_recorder.h"
-#include "game/shell/scene.h"
+#include "game/online/net_match.h"
+#include "game/scene/scene.h"
 
 // Host when address is empty, else join address:port.
 struct OnlineRequest {
@@ -27,8 +25,7 @@ extern OnlineRequest g_onlineRequest;
 class OnlinePlay : public Scene {
 public:
     OnlinePlay();
-    // Saves the replay, gives back the player's own settings and the real
-    // clock; leaves the session politely if it is still on.
+    // Saves the replay; leaves the session politely if it is still on.
     ~OnlinePlay() override;
 
     void Init(int arg) override;
@@ -41,7 +38,7 @@ private:
     void Connect();
     void PlayFrame();
     // The match began its way back to the title: one player left it.
-    void LeaveMatch(const NetInput inputs[2]);
+    void LeaveMatch();
     void EndWith(const std::string& message);
     // Saves the match's replay off the frame loop, once.
     void SaveRecording();
@@ -51,9 +48,7 @@ private:
     Settings own_;  // this player's settings; the match plays with side keys
     std::unique_ptr<NetPeer> peer_;
     std::unique_ptr<PortMapping> portMapping_;
-    std::unique_ptr<Game> game_;
-    FrameInput record_;
-    MatchRecorder recorder_;
+    std::unique_ptr<NetMatch> match_;
     Phase phase_ = Phase::Connecting;
     std::string endMessage_;
     std::string waitingText_;

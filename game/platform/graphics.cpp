@@ -1,4 +1,5 @@
 #include "game/platform/graphics.h"
+#include "game/platform/messages.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -12,7 +13,6 @@
 #include "game/platform/fonts.h"
 #include "game/platform/lines.h"
 #include "game/platform/textures.h"
-#include "game/shell/scene.h"
 
 bool g_graphicsReady = false;
 // The start-up camera, with its view already made.

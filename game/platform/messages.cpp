@@ -10,6 +10,8 @@
 
 #include "common/input/virtual_keys.h"
 
+HWND g_hwnd = nullptr;
+
 namespace {
 
 constexpr UINT WM_LBUTTONUP = 0x0202;

@@ -18,7 +18,11 @@ struct MSG {
 struct POINT {
     int x = 0;
     int y = 0;
+    bool operator==(const POINT&) const = default;
 };
+
+// The game's one window; set by the shell once it is created.
+extern HWND g_hwnd;
 
 // The window that receives translated SDL events; set by the shell.
 void SetMessageWindow(HWND window);

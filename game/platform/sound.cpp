@@ -22,6 +22,8 @@ constexpr int MAX_MIXING_CHANNELS = 1024;
 // Reserved for a Midi or Wave sound played as music; effects take the rest.
 constexpr int MUSIC_CHANNEL = 0;
 constexpr int ENDLESS = -1;
+// The top of SetVolumes' scale.
+constexpr int FULL_VOLUME = 100;
 
 // One registered sound. Midi and Wave sounds are decoded whole when they are
 // registered; a Stream is opened only when it starts as music.
@@ -43,6 +45,9 @@ Mix_Music* g_streamMusic = nullptr;
 std::atomic<bool> g_streamCompleted = false;
 // Halting the music also runs the finished hook; that is no end of stream.
 std::atomic<bool> g_haltingStream = false;
+// In the mixer's scale, 0 to MIX_MAX_VOLUME; kept for channels made later.
+int g_musicVolume = MIX_MAX_VOLUME;
+int g_effectsVolume = MIX_MAX_VOLUME;
 
 // Runs on the audio thread: only a posted message may leave it.
 void StreamFinished()
@@ -104,6 +109,14 @@ void StartMusic(SoundEntry& entry)
     Mix_PlayChannel(MUSIC_CHANNEL, entry.segment, entry.repeats);
 }
 
+// A Midi or Wave music plays on its channel, a stream in the music player.
+void ApplyVolumes()
+{
+    Mix_Volume(-1, g_effectsVolume);
+    Mix_Volume(MUSIC_CHANNEL, g_musicVolume);
+    Mix_VolumeMusic(g_musicVolume);
+}
+
 // Doubles the channels; false at the limit. The reserved music channel stays
 // reserved: growing keeps the reservation.
 bool MoreChannels()
@@ -111,8 +124,16 @@ bool MoreChannels()
     const int channels = Mix_AllocateChannels(-1);
     if (channels >= MAX_MIXING_CHANNELS)
         return false;
-    Mix_AllocateChannels(std::min(2 * channels, MAX_MIXING_CHANNELS));
+    const int grown = Mix_AllocateChannels(std::min(2 * channels, MAX_MIXING_CHANNELS));
+    // New channels start at full loudness.
+    for (int channel = channels; channel < grown; ++channel)
+        Mix_Volume(channel, g_effectsVolume);
     return true;
+}
+
+int MixerVolume(int volume)
+{
+    return std::clamp(volume, 0, FULL_VOLUME) * MIX_MAX_VOLUME / FULL_VOLUME;
 }
 
 void PlayEffect(SoundEntry& entry)
@@ -170,8 +191,17 @@ int InitSound(HWND window)
     Mix_AllocateChannels(MIXING_CHANNELS);
     Mix_ReserveChannels(MUSIC_CHANNEL + 1);
     Mix_HookMusicFinished(StreamFinished);
+    ApplyVolumes();
     g_loaderReady = true;
     return 0;
+}
+
+void SetVolumes(int music, int effects)
+{
+    g_musicVolume = MixerVolume(music);
+    g_effectsVolume = MixerVolume(effects);
+    if (g_loaderReady)
+        ApplyVolumes();
 }
 
 int LoadSound(const char* fileName)
@@ -241,6 +271,7 @@ void ReleaseSounds()
     }
     g_sounds.shrink_to_fit();
     g_currentMusic = -1;
+    g_musicVolume = g_effectsVolume = MIX_MAX_VOLUME;
     g_loaderReady = false;
     g_streamReady = false;
     Mix_Quit();

@@ -26,6 +26,10 @@ int LoadSound(const char* fileName);
 // also ends the instances of its sound playing as effects. Effects never
 // drop for want of a channel, up to 1023 at once.
 void PlaySound(bool asMusic, int index);
+// Sets the loudness of the music and of the effects, each 0 (silent) to 100
+// (full, as the sounds were made); values beyond are held to that range. May
+// be called before InitSound, which then applies them.
+void SetVolumes(int music, int effects);
 // Restarts the stream music that reached its end; called for WM_MEDIA_EVENT.
 void PumpMediaEvents();
 // Releases every sound and the device; called once at exit.

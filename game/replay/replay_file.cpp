@@ -13,15 +13,14 @@
 
 #include <unistd.h>
 
+#include "common/cli/version.h"
 #include "common/input/virtual_keys.h"
-#include "game/match/game.h"
 #include "game/match/rules_version.h"
+#include "game/platform/frame_clock.h"
 
 namespace {
 
 constexpr char MAGIC[4] = {'T', 'V', 'R', 'X'};
-constexpr std::size_t MAX_BUILD_ID = 64;
-constexpr double FRAME_MS = 1000.0 / 60.0;
 constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 // The lParams of a plain key press, an auto-repeat and a release.
@@ -65,10 +64,6 @@ void ImplyKeyState(const InputMessage& m, std::bitset<KEY_COUNT>& keys)
         keys[mouse < 2 ? VK_LBUTTON : VK_RBUTTON] = mouse % 2 == 0;
 }
 
-std::uint32_t ClockOf(double ms)
-{
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ms));
-}
 
 void WriteReading(ByteWriter& out, int joystick, const JoyState& from, const JoyState& to)
 {
@@ -167,40 +162,36 @@ bool ValidReading(const JoyState& s)
     return true;
 }
 
-void WriteStart(ByteWriter& out, const StartState& s)
-{
-    out.Varint(static_cast<std::uint64_t>(s.mode));
-    out.Fixed32(s.randomState);
-    out.Varint(s.clock);
-    for (std::uint32_t t : {s.lastComputerDrop[0], s.lastComputerDrop[1], s.keyRepeatTime, s.axisRepeatTime})
-        out.Varint(t);
-    out.Byte(s.quitBlinkOn);
-    for (int i = 0; i < KEY_COUNT; i += 8) {
-        std::uint8_t b = 0;
-        for (int k = 0; k < 8; ++k)
-            b |= static_cast<std::uint8_t>(s.keys[static_cast<std::size_t>(i + k)] << k);
-        out.Byte(b);
-    }
-    out.Signed(s.cursor.x);
-    out.Signed(s.cursor.y);
-    out.Varint(s.joystickCount);
-    for (int j = 0; j < 2; ++j)
-        WriteReading(out, j, JoyState{}, s.joysticks[j]);
-    out.Signed(s.iterations);
-    out.Signed(s.effectNum);
-    for (int p = 0; p < 2; ++p) {
-        out.Signed(s.controlerMode[p]);
-        for (int a = 0; a < ACTION_COUNT; ++a) {
-            out.Signed(s.keyCode[p][a]);
-            out.Signed(s.joyButton[p][a]);
-        }
-        out.Byte(s.useAxis[p]);
-        out.Byte(s.cpu[p]);
-    }
-    out.Varint(s.highScore);
-}
+// The start state's fields as bytes, in the one order ForEachStartField gives.
+class StartWriter {
+public:
+    explicit StartWriter(ByteWriter& out) : out(out) {}
 
-// Reads one field, checking its range; false (and why) otherwise.
+    template <typename T>
+    void Unsigned(const T& value, std::uint64_t, const char*)
+    {
+        out.Varint(static_cast<std::uint64_t>(value));
+    }
+    void Fixed32(std::uint32_t value, const char*) { out.Fixed32(value); }
+    void Int(std::int32_t value, std::int32_t, std::int32_t, const char*) { out.Signed(value); }
+    void Flag(bool value, const char*) { out.Byte(value); }
+    void Keys(const std::bitset<KEY_COUNT>& keys, const char*)
+    {
+        for (int i = 0; i < KEY_COUNT; i += 8) {
+            std::uint8_t b = 0;
+            for (int k = 0; k < 8; ++k)
+                b |= static_cast<std::uint8_t>(keys[static_cast<std::size_t>(i + k)] << k);
+            out.Byte(b);
+        }
+    }
+    void Reading(const JoyState& state, int joystick, const char*) { WriteReading(out, joystick, JoyState{}, state); }
+
+private:
+    ByteWriter& out;
+};
+
+// Reads the start state's fields, each held to its bounds; the first failure
+// sticks, with the field it was in.
 class StartReader {
 public:
     explicit StartReader(ByteReader& in) : in(in) {}
@@ -219,14 +210,20 @@ public:
             value = static_cast<T>(v);
     }
 
-    void Int(std::int32_t& value, const char* what, std::int64_t max = std::numeric_limits<std::int32_t>::max())
+    void Fixed32(std::uint32_t& value, const char*)
+    {
+        if (Ok() && !in.Fixed32(value))
+            status = Read::Truncated;
+    }
+
+    void Int(std::int32_t& value, std::int32_t min, std::int32_t max, const char* what)
     {
         std::int64_t v = 0;
         if (!Ok())
             return;
         if (!in.Signed(v))
             status = Read::Truncated;
-        else if (v < std::numeric_limits<std::int32_t>::min() || v > max)
+        else if (v < min || v > max)
             Fail(what);
         else
             value = static_cast<std::int32_t>(v);
@@ -245,18 +242,28 @@ public:
             value = b == 1;
     }
 
-    void Reading(JoyState& state, int expected)
+    void Keys(std::bitset<KEY_COUNT>& keys, const char*)
+    {
+        for (int i = 0; i < KEY_COUNT && Ok(); i += 8) {
+            std::uint8_t b = 0;
+            if (!in.Byte(b))
+                status = Read::Truncated;
+            for (int k = 0; k < 8; ++k)
+                keys[static_cast<std::size_t>(i + k)] = (b >> k) & 1;
+        }
+    }
+
+    void Reading(JoyState& state, int expected, const char* what)
     {
         if (!Ok())
             return;
         static const JoyState nothing[2];
         int joystick = 0;
         status = ReadReading(in, nothing, joystick, state);
-        if (Ok() && (joystick != expected || !ValidReading(state)))
-            Fail("joystick state");
+        if (status == Read::Bad || (Ok() && (joystick != expected || !ValidReading(state))))
+            Fail(what);
     }
 
-    ByteReader& Bytes() { return in; }
     bool Ok() const { return status == Read::Ok; }
     void Fail(const char* what)
     {
@@ -270,44 +277,6 @@ public:
 private:
     ByteReader& in;
 };
-
-void ReadStart(StartReader& r, StartState& s)
-{
-    constexpr std::uint64_t U32 = std::numeric_limits<std::uint32_t>::max();
-    r.Unsigned(s.mode, Demo, "mode");
-    if (r.Ok() && !r.Bytes().Fixed32(s.randomState))
-        r.status = Read::Truncated;
-    r.Unsigned(s.clock, U32, "clock");
-    r.Unsigned(s.lastComputerDrop[0], U32, "computer drop time");
-    r.Unsigned(s.lastComputerDrop[1], U32, "computer drop time");
-    r.Unsigned(s.keyRepeatTime, U32, "repeat guard time");
-    r.Unsigned(s.axisRepeatTime, U32, "repeat guard time");
-    r.Flag(s.quitBlinkOn, "quit blink");
-    for (int i = 0; i < KEY_COUNT && r.Ok(); i += 8) {
-        std::uint8_t b = 0;
-        if (!r.Bytes().Byte(b))
-            r.status = Read::Truncated;
-        for (int k = 0; k < 8; ++k)
-            s.keys[static_cast<std::size_t>(i + k)] = (b >> k) & 1;
-    }
-    r.Int(s.cursor.x, "cursor");
-    r.Int(s.cursor.y, "cursor");
-    r.Unsigned(s.joystickCount, 2, "joystick count");
-    r.Reading(s.joysticks[0], 0);
-    r.Reading(s.joysticks[1], 1);
-    r.Int(s.iterations, "iterations");
-    r.Int(s.effectNum, "effects per burst", MAX_EFFECT_NUM);
-    for (int p = 0; p < 2; ++p) {
-        r.Int(s.controlerMode[p], "device");
-        for (int a = 0; a < ACTION_COUNT; ++a) {
-            r.Int(s.keyCode[p][a], "key");
-            r.Int(s.joyButton[p][a], "joystick button");
-        }
-        r.Flag(s.useAxis[p], "stick switch");
-        r.Flag(s.cpu[p], "computer player");
-    }
-    r.Unsigned(s.highScore, U32, "best score");
-}
 
 struct Record {
     std::uint32_t frame = 0;
@@ -329,7 +298,7 @@ class RecordStream {
 public:
     RecordStream(std::span<const std::uint8_t> bytes, const StartState& start) : in(bytes)
     {
-        std::copy(start.joysticks, start.joysticks + 2, readings);
+        std::copy(start.context.joysticks.state, start.context.joysticks.state + 2, readings);
     }
 
     Read Next(Record& r)
@@ -431,7 +400,7 @@ private:
 };
 
 // What a record does to the frame's input.
-void ApplyRecord(const Record& r, FrameInput& state, double& predictedClock)
+void ApplyRecord(const Record& r, FrameInput& state, FrameClock& predictedClock)
 {
     switch (r.type) {
     case KEY_DOWN:
@@ -453,7 +422,7 @@ void ApplyRecord(const Record& r, FrameInput& state, double& predictedClock)
         break;
     case CLOCK:
         state.clock += static_cast<std::uint32_t>(r.clockDelta);
-        predictedClock = state.clock;
+        predictedClock.Set(state.clock);
         break;
     case JOY_READS:
         state.joysticksRead = r.reads;
@@ -467,22 +436,23 @@ void ApplyRecord(const Record& r, FrameInput& state, double& predictedClock)
 }
 
 // The input as the start state leaves it, before frame 0's records.
-void StartInput(const StartState& start, FrameInput& state, double& predictedClock)
+void StartInput(const StartState& start, FrameInput& state, FrameClock& predictedClock)
 {
+    const JoystickBoard& joysticks = start.context.joysticks;
     state = FrameInput{};
     state.keys = start.keys;
     state.cursor = start.cursor;
     state.clock = start.clock;
-    predictedClock = start.clock;
-    state.joysticksRead = (1 << start.joystickCount) - 1;
-    std::copy(start.joysticks, start.joysticks + 2, state.joysticks);
+    predictedClock.Set(start.clock);
+    state.joysticksRead = (1 << joysticks.count) - 1;
+    std::copy(joysticks.state, joysticks.state + 2, state.joysticks);
 }
 
 // The next frame's clock when nothing says otherwise.
-void AdvanceClock(FrameInput& state, double& predictedClock)
+void AdvanceClock(FrameInput& state, FrameClock& predictedClock)
 {
-    predictedClock += FRAME_MS;
-    state.clock = ClockOf(predictedClock);
+    predictedClock.Advance();
+    state.clock = predictedClock.Now();
 }
 
 std::string Describe(Read result, std::size_t offset)
@@ -509,7 +479,8 @@ ReplayWriter::ReplayWriter(const StartState& start, bool recordCursor) : recordC
     out.Varint(id.size());
     for (char c : id)
         out.Byte(static_cast<std::uint8_t>(c));
-    WriteStart(out, start);
+    StartWriter fields(out);
+    ForEachStartField(start, fields);
     StartInput(start, state, predictedClock);
 }
 
@@ -578,7 +549,7 @@ void ReplayWriter::Frame(const FrameInput& input)
         Tag(CLOCK);
         out.Signed(static_cast<std::int32_t>(input.clock - state.clock));
         state.clock = input.clock;
-        predictedClock = state.clock;
+        predictedClock.Set(state.clock);
     }
     const int reads = input.joysticksRead & 3;
     if (reads != state.joysticksRead) {
@@ -631,8 +602,8 @@ std::optional<Replay> ParseReplay(std::span<const std::uint8_t> bytes, std::stri
     if (version != REPLAY_FORMAT_VERSION)
         return fail("replay format " + std::to_string(version) + ", this program reads format " +
                     std::to_string(REPLAY_FORMAT_VERSION));
-    if (idLength > MAX_BUILD_ID || idLength > head.Left())
-        return fail(idLength > MAX_BUILD_ID ? "corrupt (bad build id)" : Describe(Read::Truncated, bytes.size()));
+    if (idLength > BUILD_ID_MAX || idLength > head.Left())
+        return fail(idLength > BUILD_ID_MAX ? "corrupt (bad build id)" : Describe(Read::Truncated, bytes.size()));
     const std::size_t idAt = sizeof MAGIC + head.Offset();
     std::string id(reinterpret_cast<const char*>(bytes.data() + idAt), idLength);
     if (id != ReplayBuildId()) {
@@ -644,7 +615,7 @@ std::optional<Replay> ParseReplay(std::span<const std::uint8_t> bytes, std::stri
     Replay replay;
     ByteReader in(bytes.subspan(idAt + idLength));
     StartReader start(in);
-    ReadStart(start, replay.start);
+    ForEachStartField(replay.start, start);
     if (start.status == Read::Truncated)
         return fail(Describe(Read::Truncated, bytes.size()));
     if (!start.Ok())

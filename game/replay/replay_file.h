@@ -21,24 +21,23 @@
 #include <string>
 #include <vector>
 
+#include "game/match/frame_input.h"
+#include "game/match/start_state.h"
+#include "game/platform/frame_clock.h"
 #include "game/replay/byte_codec.h"
-#include "game/replay/frame_input.h"
-#include "game/replay/start_state.h"
 
 constexpr std::uint64_t REPLAY_FORMAT_VERSION = 1;
-constexpr std::uint32_t CHECKPOINT_INTERVAL = 60;
 // Bounds on what a file may hold, so that no file can make playback run away.
 constexpr std::uint32_t MAX_REPLAY_UPDATES = 1u << 24;  // three days of play
 constexpr std::size_t MAX_REPLAY_BYTES = std::size_t{64} << 20;
 constexpr std::size_t MAX_FRAME_MESSAGES = 4096;
-constexpr std::int32_t MAX_EFFECT_NUM = EFFECT_NUM_MAX;
 
 // Replays play back only where the match rules are the same: the rules
 // version (raised with every deliberate rule change) and the physics library.
 std::string ReplayBuildId();
 
 // Builds a replay as the match runs: Frame before each Update, Checkpoint
-// after every CHECKPOINT_INTERVAL-th one, Finish at the end.
+// after every HASH_INTERVAL-th one, Finish at the end.
 class ReplayWriter {
 public:
     // recordCursor: a person steers by mouse, so the cursor matters.
@@ -61,7 +60,7 @@ private:
 
     ByteWriter out;
     FrameInput state;
-    double predictedClock = 0.0;
+    FrameClock predictedClock;
     bool recordCursor = false;
     std::uint32_t frames = 0;
     std::uint32_t lastRecordFrame = 0;
@@ -104,7 +103,7 @@ private:
     struct Records;
     std::unique_ptr<Records> records;
     FrameInput state;
-    double predictedClock = 0.0;
+    FrameClock predictedClock;
     std::uint32_t frame = 0;
     bool started = false;
 };

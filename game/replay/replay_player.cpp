@@ -1,33 +1,18 @@
 #include "game/replay/replay_player.h"
 
-#include "game/match/game.h"
-#include "game/replay/frame_input.h"
-#include "game/replay/start_state.h"
-
-ReplayPlayer::ReplayPlayer(const Replay& replay) : replay(replay), reader(replay) {}
-
-ReplayPlayer::~ReplayPlayer()
+ReplayPlayer::ReplayPlayer(const Replay& replay)
+    : replay(replay), reader(replay), context(replay.start.context), run(context, replay.start, false)
 {
-    StopFeeding();
-}
-
-Game& ReplayPlayer::Start()
-{
-    RestoreStartState(replay.start);
-    game = std::make_unique<Game>();
-    game->Init(replay.start.mode);
-    RestoreMatchStart(replay.start, *game);
-    return *game;
+    // A watched match never touches score.dat.
+    run.Match().writesHighScore = false;
 }
 
 void ReplayPlayer::Check(std::uint64_t expected, std::uint64_t bits)
 {
-    if (divergedAfter >= 0)
-        return;
-    if (((HashBodies(*game->world) ^ expected) & bits) == 0)
-        lastAgreed = updatesDone;
+    if (((HashBodies(*run.Match().world) ^ expected) & bits) == 0)
+        lastAgreed = run.Updates();
     else
-        divergedAfter = updatesDone;
+        divergedAfter = run.Updates();
 }
 
 bool ReplayPlayer::Step()
@@ -38,14 +23,13 @@ bool ReplayPlayer::Step()
     const bool update = reader.NextFrame(checkpoint);
     if (checkpoint)
         Check(*checkpoint, 0xFFFFFFFF);
-    FeedFrameInput(reader.Input(), game.get());
     if (!update) {
+        run.Finish(reader.Input());
         Check(replay.finalHash, ~std::uint64_t{0});
-        StopFeeding();
-        finished = true;
-        return false;
     }
-    game->Update();
-    ++updatesDone;
+    finished = !update || divergedAfter >= 0;
+    if (finished)
+        return false;
+    run.Step(reader.Input());
     return true;
 }

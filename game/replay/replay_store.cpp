@@ -1,13 +1,17 @@
 #include "game/replay/replay_store.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <system_error>
+#include <tuple>
 
 #include "game/match/game.h"
 #include "game/replay/replay_file.h"
@@ -29,28 +33,52 @@ const char* ModeName(int mode)
     }
 }
 
-// One of ours: "YYYY-MM-DD_HH-MM-SS_" then the mode. Files put there by hand
-// are left alone.
-bool IsSavedReplay(const fs::path& path)
+// One of ours: "YYYY-MM-DD_HH-MM-SS_" then the mode, and "-N" when it was
+// the Nth of its name within one second. Files put there by hand are left
+// alone.
+const std::regex SAVED_NAME(R"((\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2})_[a-z-]+(?:-(\d+))?\.tvr)");
+
+struct SavedReplay {
+    fs::path path;
+    std::string stamp;  // fixed width, so it sorts as the time does
+    std::uint64_t counter = 1;  // the first of a second has none
+};
+
+std::optional<SavedReplay> AsSavedReplay(const fs::path& path)
 {
-    static const std::regex name(R"(\d{4}-\d{2}-\d{2}_\d{2}-\d{2}-\d{2}_[a-z-]+(-\d+)?\.tvr)");
-    return std::regex_match(path.filename().string(), name);
+    const std::string name = path.filename().string();
+    std::smatch parts;
+    if (!std::regex_match(name, parts, SAVED_NAME))
+        return std::nullopt;
+    SavedReplay saved{path, parts[1].str()};
+    if (parts[2].matched) {
+        const std::string digits = parts[2].str();
+        // A counter too long for the type counts as the newest of its second.
+        if (std::from_chars(digits.data(), digits.data() + digits.size(), saved.counter).ec != std::errc{})
+            saved.counter = UINT64_MAX;
+    }
+    return saved;
 }
 
-// Names begin with the date and time, so the name order is the age order.
+// Oldest first: by the time in the name, then by the counter, never by the
+// name itself ("X-2" would sort before "X", and "X-10" before "X-9").
 void KeepNewest(const fs::path& folder)
 {
-    std::vector<fs::path> kept;
+    std::vector<SavedReplay> kept;
     std::error_code error;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        if (entry.is_regular_file() && IsSavedReplay(entry.path()))
-            kept.push_back(entry.path());
+        if (!entry.is_regular_file(error))
+            continue;
+        if (std::optional<SavedReplay> saved = AsSavedReplay(entry.path()))
+            kept.push_back(std::move(*saved));
     }
     if (kept.size() <= KEPT_REPLAYS)
         return;
-    std::ranges::sort(kept);
+    std::ranges::sort(kept, [](const SavedReplay& a, const SavedReplay& b) {
+        return std::tie(a.stamp, a.counter, a.path) < std::tie(b.stamp, b.counter, b.path);
+    });
     for (std::size_t i = 0; i + KEPT_REPLAYS < kept.size(); ++i)
-        fs::remove(kept[i], error);
+        fs::remove(kept[i].path, error);
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include <algorithm>
 #include <string>
 #include <vector>
+
+#include "game/net/net_address.h"
 
 namespace {
 
@@ -15,17 +16,8 @@ CLI::Validator AddressAndPort()
 {
     return CLI::Validator(
         [](std::string& text) -> std::string {
-            const std::size_t colon = text.rfind(':');
-            if (text.empty() || colon == 0)
-                return "needs an address";
-            if (colon == std::string::npos)
-                return {};
-            const std::string port = text.substr(colon + 1);
-            const bool digits = !port.empty() && port.size() <= 5 &&
-                                std::ranges::all_of(port, [](char c) { return c >= '0' && c <= '9'; });
-            if (!digits || std::stoi(port) < 1 || std::stoi(port) > 65535)
-                return "the port must be a number from 1 to 65535";
-            return {};
+            std::string why;
+            return ParseNetAddress(text, &why) ? std::string() : why;
         },
         "", "ADDRESS[:PORT]");
 }
@@ -48,10 +40,10 @@ void AddLaunchOptions(CLI::App& app, LaunchOptions& options)
                                [&options](const std::vector<int>& port) {
                                    // Given bare, the parser hands over no value or a 0.
                                    options.hostPort = port.empty() || port[0] == 0
-                                                          ? DEFAULT_ONLINE_PORT
+                                                          ? DEFAULT_PORT
                                                           : static_cast<std::uint16_t>(port[0]);
                                },
-                               "Wait for a player online on PORT (default 27461)")
+                               "Wait for a player online on PORT (default " + std::to_string(DEFAULT_PORT) + ")")
                            ->expected(0, 1)
                            ->check(CLI::Range(1, 65535))
                            ->type_name("[PORT]");

@@ -21,8 +21,5 @@ struct LaunchOptions {
     bool noPortMapping = false;
 };
 
-// The port of online play when none is given.
-constexpr std::uint16_t DEFAULT_ONLINE_PORT = 27461;
-
 // Adds the game's own options to app; parsing it fills options.
 void AddLaunchOptions(CLI::App& app, LaunchOptions& options);

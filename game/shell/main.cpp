@@ -5,10 +5,11 @@
 #include <cstdlib>
 
 #include "common/cli/command_line.h"
+#include "game/net/net_address.h"
 #include "game/online/online_play.h"
 #include "game/shell/launch_options.h"
 #include "game/shell/replay_viewer.h"
-#include "game/shell/scene.h"
+#include "game/scene/scene.h"
 #include "game/shell/shell.h"
 #include "game/shell/working_folder.h"
 
@@ -23,12 +24,11 @@ OnlineRequest OnlineRequestFrom(const LaunchOptions& options)
         request.mapPort = !options.noPortMapping;
         return request;
     }
-    request.address = options.join;
-    if (const auto colon = request.address.rfind(':'); colon != std::string::npos) {
-        const long port = std::strtol(request.address.c_str() + colon + 1, nullptr, 10);
-        request.port = static_cast<std::uint16_t>(port > 0 && port <= 65535 ? port : 0);
-        request.address.resize(colon);
-    }
+    // The command line has checked it.
+    std::string why;
+    const NetAddress address = ParseNetAddress(options.join, &why).value();
+    request.address = address.host;
+    request.port = address.port;
     return request;
 }
 

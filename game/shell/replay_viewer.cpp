@@ -11,7 +11,7 @@
 #include "game/replay/replay_player.h"
 #include "game/shell/frame_pacer.h"
 #include "game/shell/launch_options.h"
-#include "game/shell/scene.h"
+#include "game/scene/scene.h"
 #include "game/shell/shell.h"
 
 namespace {
@@ -47,7 +47,7 @@ int WatchReplay(const std::string& file, const LaunchOptions& options)
         return 1;
     StartUp(options);
     ReplayPlayer player(*replay);
-    Game& game = player.Start();
+    Game& game = player.Match();
 
     // No screen is current: live messages reach the shell alone, never the match.
     FramePacer pacer(SDL_GetPerformanceFrequency());

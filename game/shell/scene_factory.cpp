@@ -1,6 +1,6 @@
-#include "game/match/game.h"
 #include "game/menu/menu.h"
 #include "game/online/online_play.h"
+#include "game/shell/match_screen.h"
 #include "game/shell/shell.h"
 
 Scene* CreateScene(int sceneId)
@@ -9,7 +9,7 @@ Scene* CreateScene(int sceneId)
     case MenuScene:
         return new Menu();
     case GameScene:
-        return new Game();
+        return new MatchScreen(RunContext());
     case OnlineScene:
         return new OnlinePlay();
     default:

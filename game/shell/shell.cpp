@@ -13,13 +13,15 @@
 #include "game/platform/graphics.h"
 #include "game/platform/lines.h"
 #include "game/platform/messages.h"
+#include "game/match/match_context.h"
 #include "game/platform/random.h"
 #include "game/platform/sound.h"
 #include "game/replay/replay_store.h"
+#include "game/scene/scene.h"
 #include "game/shell/frame_pacer.h"
-#include "game/shell/match_recording.h"
-#include "game/shell/scene.h"
 #include "game/shell/window_icon.h"
+
+Scene* g_scene = nullptr;
 
 namespace {
 
@@ -30,6 +32,12 @@ bool HasInputFocus(void* window)
 
 WindowHandle mainWindow{WindowProc, nullptr, HasInputFocus};
 
+// With TOVRENIX_TRACE_FRAMES set, every frame drawn is told on stderr, so
+// that tests follow the game by its own frames, not by the clock.
+const bool traceFrames = std::getenv("TOVRENIX_TRACE_FRAMES") != nullptr;
+int tracedScene = NoScene;
+unsigned tracedFrame = 0;
+
 }  // namespace
 
 void RegisterExitHandlers()
@@ -39,9 +47,15 @@ void RegisterExitHandlers()
     std::atexit(ReleaseInput);
 }
 
+MatchContext& RunContext()
+{
+    static MatchContext context;
+    return context;
+}
+
 bool CreateMainWindow()
 {
-    SeedRandom(FreshSeed());
+    RunContext().random.state = FreshSeed();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "TOVRENIX: cannot start the display: %s\n", SDL_GetError());
         return false;
@@ -83,39 +97,34 @@ int StartUp(const LaunchOptions& options)
     InitSound(g_hwnd);
     ReadPhysicsSettings(settingsFile);
     ReadAccessibilitySettings(settingsFile);
+    ReadAudioSettings(settingsFile);
+    SetVolumes(g_settings.musicVolume, g_settings.effectsVolume);
     return 1;
 }
 
 void StepScene()
 {
     if (g_nextScene != NoScene) {
-        EndMatchRecording();
         delete g_scene;
         g_scene = nullptr;
         // A joystick plugged in since start-up serves the player config.ini
         // gave it from the next screen on; a match never changes devices midway.
         ResolveControllerModes(g_joystickCount);
         g_scene = CreateScene(g_nextScene);
-        if (g_scene) {
-            BeginMatchRecording(g_nextScene, g_nextSceneArg);
+        tracedScene = g_nextScene;
+        tracedFrame = 0;
+        if (g_scene)
             g_scene->Init(g_nextSceneArg);
-            MatchRecordingStarted(g_scene);
-        }
         g_nextScene = NoScene;
     }
-    if (g_scene) {
-        RecordFrameStart();
+    if (g_scene)
         g_scene->Update();
-        RecordFrameEnd();
-    }
 }
 
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    if (g_scene) {
-        RecordMessage(message, wParam, lParam);
+    if (g_scene)
         g_scene->HandleMessage(window, message, wParam, lParam);
-    }
     switch (message) {
     case WM_DESTROY:
         PostQuitMessage(0);
@@ -149,6 +158,8 @@ void RunFrameLoop()
             StepScene();
             if (g_scene)
                 g_scene->Draw();
+            if (traceFrames)
+                std::fprintf(stderr, "TOVRENIX: scene %d frame %u\n", tracedScene, ++tracedFrame);
         } else {
             SleepUntilFrameDue(pacer);
         }
@@ -170,7 +181,6 @@ void SleepUntilFrameDue(const FramePacer& pacer)
 
 void EndScenes()
 {
-    EndMatchRecording();
     delete g_scene;
     g_scene = nullptr;
     WaitForReplaySaves();

@@ -6,13 +6,21 @@
 
 class FramePacer;
 class Scene;
+struct MatchContext;
+
+// The screen shown now; the shell owns it.
+extern Scene* g_scene;
+
+// What carries over from match to match during the run: each live match
+// keeps its history here.
+MatchContext& RunContext();
 
 // Registers the exit handlers. They run after main returns, in reverse
 // order: input devices first, then sounds, then SDL itself. Registered at
 // the start of main rather than during static initialisation, so that they
 // run before the modules' own static objects are destroyed.
 void RegisterExitHandlers();
-// Seeds the random generator, starts SDL's video and creates the window
+// Seeds the run's random generator, starts SDL's video and creates the window
 // "TOVRENIX" (800 x 600 client area, not resizable). False on any failure,
 // with SDL's reason on stderr.
 bool CreateMainWindow();

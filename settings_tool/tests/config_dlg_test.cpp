@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,8 +10,11 @@
 #include <QMetaEnum>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 #include <SDL.h>
@@ -29,6 +33,7 @@
 #include "common/settings/settings_file.h"
 #include "settings_tool/config_dlg.h"
 #include "settings_tool/key_state.h"
+#include "settings_tool/translation.h"
 
 namespace {
 
@@ -149,6 +154,8 @@ SettingsFileValues ToolWrittenValues(bool windowed)
     values.players[1] = {3, {37, 39, 38, 40, 13}, {68, 66, 127, 1, 2}};
     values.iterations = 25;
     values.colourMarks = windowed ? 1 : 0;
+    values.musicVolume = windowed ? 0 : 100;
+    values.effectsVolume = 35;
     return values;
 }
 
@@ -258,7 +265,8 @@ private slots:
             expected += keys[player];
             expected += "JOY_LEFT=0\nJOY_RIGHT=1\nJOY_UP=2\nJOY_DOWN=3\nJOY_NEXT=4\nUSE_AXIS=1\n";
         }
-        expected += "[PHYSICS]\nITERATIONS=10\n[ACCESSIBILITY]\nCOLOUR_MARKS=0";
+        expected += "[PHYSICS]\nITERATIONS=10\n[ACCESSIBILITY]\nCOLOUR_MARKS=0\n";
+        expected += "[AUDIO]\nMUSIC_VOLUME=100\nEFFECTS_VOLUME=100";
         QCOMPARE(FileBytes(), expected);
     }
 
@@ -296,6 +304,30 @@ private slots:
              "WINDOWED=1"},
             {"thin lines", [](CTOVRENIXConfigDlg& dlg) { ControlOf<QCheckBox>(dlg, 1002)->click(); },
              "BOID_LINE=0"},
+            {"music volume typed",
+             [](CTOVRENIXConfigDlg& dlg) {
+                 QSpinBox* box = ControlOf<QSpinBox>(dlg, 1029);
+                 box->setFocus();
+                 QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                 QTest::keyClicks(box, "35");
+             },
+             "MUSIC_VOLUME=35"},
+            {"a digit that would pass 100 is refused",
+             [](CTOVRENIXConfigDlg& dlg) {
+                 QSpinBox* box = ControlOf<QSpinBox>(dlg, 1029);
+                 box->setFocus();
+                 QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+                 QTest::keyClicks(box, "250");
+             },
+             "MUSIC_VOLUME=25"},
+            {"effects muted by the arrow key",
+             [](CTOVRENIXConfigDlg& dlg) {
+                 QSpinBox* box = ControlOf<QSpinBox>(dlg, 1030);
+                 box->setValue(1);
+                 QTest::keyClick(box, Qt::Key_Down);
+                 QTest::keyClick(box, Qt::Key_Down);
+             },
+             "EFFECTS_VOLUME=0"},
             {"item text typed over",
              [](CTOVRENIXConfigDlg& dlg) {
                  QComboBox* combo = ControlOf<QComboBox>(dlg, 1009);
@@ -353,8 +385,11 @@ private slots:
                    "[KEYCONFIG_P2]\r\nCONTROLER_MODE=joystick1\r\n"
                    "KEY_LEFT=1\r\nKEY_RIGHT=2\r\nKEY_UP=3\r\nKEY_DOWN=4\r\nKEY_NEXT=5\r\n"
                    "JOY_LEFT=10\r\nJOY_RIGHT=11\r\nJOY_UP=12\r\nJOY_DOWN=13\r\nJOY_NEXT=14\r\nUSE_AXIS=1\r\n"
-                   "[PHYSICS]\r\nITERATIONS=0\r\n[ACCESSIBILITY]\r\nCOLOUR_MARKS=5");
+                   "[PHYSICS]\r\nITERATIONS=0\r\n[ACCESSIBILITY]\r\nCOLOUR_MARKS=5\r\n"
+                   "[AUDIO]\r\nMUSIC_VOLUME=140\r\nEFFECTS_VOLUME=0");
         auto dlg = OpenDialog();
+        QCOMPARE(ControlOf<QSpinBox>(*dlg, 1029)->value(), 100);
+        QCOMPARE(ControlOf<QSpinBox>(*dlg, 1030)->value(), 0);
         QVERIFY(ControlOf<QCheckBox>(*dlg, 1003)->isChecked());
         QVERIFY(ControlOf<QRadioButton>(*dlg, 1000)->isChecked());
         QVERIFY(!ControlOf<QRadioButton>(*dlg, 1001)->isChecked());
@@ -397,11 +432,13 @@ private slots:
         for (const auto& [id, text] : labels)
             QCOMPARE(LabelText(*dlg, id), QString(text));
         QCOMPARE(ControlOf<QLineEdit>(*dlg, 1004)->text(), QString("10"));
+        QCOMPARE(ControlOf<QSpinBox>(*dlg, 1029)->value(), 100);
 
         dlg->OnClickedOk();
         const QByteArray written = FileBytes();
         for (const char* line : {"WINDOWED=0", "BOID_LINE=1", "EFFECT_NUM=5", "FONT_NAME=Mono", "SMALL_FONT=11",
-                                 "MIDDLE_FONT=12", "LARGE_FONT=13", "ITERATIONS=10", "COLOUR_MARKS=0"})
+                                 "MIDDLE_FONT=12", "LARGE_FONT=13", "ITERATIONS=10", "COLOUR_MARKS=0",
+                                 "MUSIC_VOLUME=100", "EFFECTS_VOLUME=100"})
             QVERIFY2(HasLine(written, line), line);
     }
 
@@ -668,54 +705,87 @@ private slots:
         }
     }
 
+    void controlsOfTheTemplate_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("English") << "en_GB";
+        QTest::newRow("Japanese") << "ja_JP";
+    }
+
     void controlsOfTheTemplate()
     {
+        QFETCH(QString, locale);
+        const bool japanese = locale.startsWith("ja");
         struct Row {
             int id;
             const char* kind;
-            const char* caption;  // null: the text is a value
+            const char* english;  // null: the text is a value
+            const char* japanese;
         };
         const Row rows[] = {
-            {1, "QPushButton", "OK"},
-            {2, "QPushButton", "キャンセル"},
-            {1000, "QRadioButton", "ウィンドウ"},
-            {1001, "QRadioButton", "フルスクリーン"},
-            {1002, "QCheckBox", "線を太く描画"},
-            {1003, "QCheckBox", "Colour marks"},
-            {1004, "QLineEdit", nullptr},
-            {1005, "QLineEdit", nullptr},
-            {1009, "QComboBox", nullptr},
-            {1006, "QComboBox", nullptr},
-            {1010, "QPushButton", "Keyboard ↑"},
-            {1013, "QPushButton", "Keyboard →"},
-            {1014, "QPushButton", "Keyboard ↓"},
-            {1015, "QPushButton", "Keyboard ←"},
-            {1027, "QPushButton", "Keyboard A"},
-            {1023, "QPushButton", "Joystick ↑"},
-            {1024, "QPushButton", "Joystick →"},
-            {1025, "QPushButton", "Joystick ↓"},
-            {1026, "QPushButton", "Joystick ←"},
-            {1028, "QPushButton", "Joystick A"},
-            {1007, "QPushButton", "Keyboard ↑"},
-            {1008, "QPushButton", "Keyboard →"},
-            {1011, "QPushButton", "Keyboard ↓"},
-            {1012, "QPushButton", "Keyboard ←"},
-            {1021, "QPushButton", "Keyboard A"},
-            {1017, "QPushButton", "Joystick ↑"},
-            {1018, "QPushButton", "Joystick →"},
-            {1019, "QPushButton", "Joystick ↓"},
-            {1020, "QPushButton", "Joystick ←"},
-            {1022, "QPushButton", "Joystick A"},
+            {1, "QPushButton", "OK", "OK"},
+            {2, "QPushButton", "Cancel", "キャンセル"},
+            {1000, "QRadioButton", "Window", "ウィンドウ"},
+            {1001, "QRadioButton", "Full screen", "フルスクリーン"},
+            {1002, "QCheckBox", "Thick lines", "線を太く描画"},
+            {1003, "QCheckBox", "Colour marks", "色の目印"},
+            {1004, "QLineEdit", nullptr, nullptr},
+            {1005, "QLineEdit", nullptr, nullptr},
+            {1009, "QComboBox", nullptr, nullptr},
+            {1006, "QComboBox", nullptr, nullptr},
+            {1029, "QSpinBox", nullptr, nullptr},
+            {1030, "QSpinBox", nullptr, nullptr},
+            {1010, "QPushButton", "Keyboard ↑", "Keyboard ↑"},
+            {1013, "QPushButton", "Keyboard →", "Keyboard →"},
+            {1014, "QPushButton", "Keyboard ↓", "Keyboard ↓"},
+            {1015, "QPushButton", "Keyboard ←", "Keyboard ←"},
+            {1027, "QPushButton", "Keyboard A", "Keyboard A"},
+            {1023, "QPushButton", "Joystick ↑", "Joystick ↑"},
+            {1024, "QPushButton", "Joystick →", "Joystick →"},
+            {1025, "QPushButton", "Joystick ↓", "Joystick ↓"},
+            {1026, "QPushButton", "Joystick ←", "Joystick ←"},
+            {1028, "QPushButton", "Joystick A", "Joystick A"},
+            {1007, "QPushButton", "Keyboard ↑", "Keyboard ↑"},
+            {1008, "QPushButton", "Keyboard →", "Keyboard →"},
+            {1011, "QPushButton", "Keyboard ↓", "Keyboard ↓"},
+            {1012, "QPushButton", "Keyboard ←", "Keyboard ←"},
+            {1021, "QPushButton", "Keyboard A", "Keyboard A"},
+            {1017, "QPushButton", "Joystick ↑", "Joystick ↑"},
+            {1018, "QPushButton", "Joystick →", "Joystick →"},
+            {1019, "QPushButton", "Joystick ↓", "Joystick ↓"},
+            {1020, "QPushButton", "Joystick ←", "Joystick ←"},
+            {1022, "QPushButton", "Joystick A", "Joystick A"},
         };
+        QTranslator translator;
+        QCOMPARE(LoadTranslation(translator, QLocale(locale)), japanese);
+        QCoreApplication::installTranslator(&translator);
         CTOVRENIXConfigDlg dlg;
+        QCoreApplication::removeTranslator(&translator);
         QCOMPARE(dlg.windowTitle(), QString("TOVRENIXConfig"));
         for (const Row& row : rows) {
             const QWidget* control = dlg.Control(row.id);
             QVERIFY2(control, qPrintable(QString::number(row.id)));
             QCOMPARE(control->metaObject()->className(), row.kind);
-            if (row.caption)
-                QCOMPARE(control->property("text").toString(), QString(row.caption));
+            if (row.english)
+                QCOMPARE(control->property("text").toString(), QString(japanese ? row.japanese : row.english));
         }
+        // The texts without an id: captions, units and group titles.
+        QStringList captions;
+        for (const QLabel* label : dlg.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (label->objectName().isEmpty())
+                captions << label->text();
+        for (const QGroupBox* group : dlg.findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly))
+            captions << group->title();
+        captions.sort();
+        QStringList expected = japanese ? QStringList{"ウィンドウモード ", "物理演算の細かさ", "回/フレーム",
+                                                      "爆発エフェクトの数", "個", "操作機器", "操作機器",
+                                                      "音楽の音量", "効果音の音量", "全体", "1P操作", "2P操作"}
+                                        : QStringList{"Screen mode", "Physics detail", "per frame",
+                                                      "Explosion bits", "per blast", "Device", "Device",
+                                                      "Music volume", "Effects volume", "General", "Player 1",
+                                                      "Player 2"};
+        expected.sort();
+        QCOMPARE(captions, expected);
         for (const int base : {2000, 3000, 4000, 5000})
             for (int action = 0; action < 5; ++action)
                 QVERIFY(qobject_cast<QLabel*>(dlg.Control(base + action)));
@@ -729,10 +799,63 @@ private slots:
         }
     }
 
+    void everyTextFitsItsControl_data() { controlsOfTheTemplate_data(); }
+
+    // Each text shows whole in its control, and no control covers another,
+    // in every language the tool speaks.
+    void everyTextFitsItsControl()
+    {
+        QFETCH(QString, locale);
+        QTranslator translator;
+        LoadTranslation(translator, QLocale(locale));
+        QCoreApplication::installTranslator(&translator);
+        auto dlg = OpenDialog();
+        QCoreApplication::removeTranslator(&translator);
+        // A volume of three digits is the widest value a spin box shows.
+        ControlOf<QSpinBox>(*dlg, 1029)->setValue(100);
+
+        QList<QWidget*> controls;
+        for (QWidget* control : dlg->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (!control->isVisible())
+                continue;
+            controls << control;
+            const QString name = QString("%1 \"%2\"").arg(control->metaObject()->className(),
+                                                          control->property("text").toString());
+            const QFontMetrics metrics = control->fontMetrics();
+            QVERIFY2(dlg->rect().contains(control->geometry()), qPrintable(name + " leaves the dialog"));
+            if (const auto* group = qobject_cast<QGroupBox*>(control)) {
+                // The title stands on the frame, indented by about a character at each end.
+                const int needed = metrics.horizontalAdvance(group->title()) + 2 * metrics.averageCharWidth();
+                QVERIFY2(needed <= group->width(), qPrintable(group->title()));
+                continue;
+            }
+            // What the control asks for to show its text (and arrows, box or
+            // frame) whole; a push button asks for a width of its own beyond
+            // that. An edit box asks for room for many characters: its value
+            // need only fit.
+            const auto* edit = qobject_cast<QLineEdit*>(control);
+            const QSize wanted = edit ? QSize(metrics.horizontalAdvance(edit->text()), 0) : control->sizeHint();
+            QVERIFY2(wanted.width() <= control->width(),
+                     qPrintable(QString("%1: %2 wide in %3").arg(name).arg(wanted.width()).arg(control->width())));
+            QVERIFY2(metrics.height() <= control->contentsRect().height(),
+                     qPrintable(QString("%1: %2 high in %3").arg(name).arg(metrics.height()).arg(control->height())));
+        }
+        for (int i = 0; i < controls.size(); ++i)
+            for (int j = i + 1; j < controls.size(); ++j) {
+                const QWidget* a = controls[i];
+                const QWidget* b = controls[j];
+                if (qobject_cast<const QGroupBox*>(a) || qobject_cast<const QGroupBox*>(b))
+                    continue;
+                QVERIFY2(!a->geometry().intersects(b->geometry()),
+                         qPrintable(QString("%1 and %2 overlap")
+                                        .arg(a->property("text").toString(), b->property("text").toString())));
+            }
+    }
+
     void tabWalksTheControlsInTemplateOrder()
     {
         const int order[] = {1,    2,    1006, 1007, 1008, 1011, 1012, 1017, 1018, 1019, 1020,
-                             1021, 1022, 1004, 1005, 1002, 1003, 1009, 1010, 1013, 1014, 1015,
+                             1021, 1022, 1004, 1005, 1002, 1003, 1029, 1030, 1009, 1010, 1013, 1014, 1015,
                              1023, 1024, 1025, 1026, 1027, 1028, 1};
         auto dlg = OpenDialog();
         QCOMPARE(dlg->focusWidget(), dlg->Control(1));

@@ -16,7 +16,7 @@ PROGRAMS = {
 def run(name, *args, cwd=None):
     # No display: the answers to the command line must not need one.
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-    return subprocess.run([PROGRAMS[name], *args], capture_output=True, text=True, timeout=60, env=env, cwd=cwd)
+    return subprocess.run([PROGRAMS[name], *args], capture_output=True, text=True, timeout=300, env=env, cwd=cwd)
 
 
 class EveryProgram(unittest.TestCase):

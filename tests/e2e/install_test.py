@@ -14,7 +14,11 @@ import unittest
 
 BUILD = os.environ["TOVRENIX_BUILD"]
 sys.path.insert(0, os.path.dirname(__file__))
-from play_test import ARTIFACTS, ASSETS, TITLE_BAND, Display, Game, audio_level, title_settled  # noqa: E402
+import child_processes  # noqa: E402
+from game_window import POLL_SECONDS, TOOL_SECONDS, WAIT_SECONDS, Game  # noqa: E402
+from play_test import ARTIFACTS, ASSETS, QUIT_FRAMES, audio_level  # noqa: E402
+from title_menu import TITLE_BAND, wait_for_title  # noqa: E402
+from xvfb_display import Display  # noqa: E402
 
 APP_ID = "org.tovrenix.Tovrenix"
 CONFIG_ID = "org.tovrenix.TovrenixConfig"
@@ -29,15 +33,14 @@ def desktop_entry(path):
 def wm_class(window, env):
     """The instance and class names X reports for window."""
     found = subprocess.run(["xprop", "-id", window, "WM_CLASS"], env=env, capture_output=True, text=True,
-                           check=True).stdout
+                           check=True, timeout=TOOL_SECONDS).stdout
     # WM_CLASS(STRING) = "instance", "class"
     return [name.strip().strip('"') for name in found.split("=", 1)[1].split(",")]
 
 
 def messages(game):
     """The game's stderr lines, without SDL's notices about the disk audio the test uses."""
-    with open(game.stderr_path) as stderr:
-        return [line for line in stderr.read().splitlines() if not line.startswith("CRITICAL:")]
+    return [line for line in game.messages if not line.startswith("CRITICAL:")]
 
 
 class InstallTest(unittest.TestCase):
@@ -61,7 +64,7 @@ class InstallTest(unittest.TestCase):
         elsewhere = os.path.join(self.root, name, "elsewhere")
         os.makedirs(elsewhere)
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-        # The settings tool is checked for leaks with the suppressions CTest
+        # The settings tool is checked for leaks, with the suppressions CTest
         # gives; the game is not (see Game).
         env.update(HOME=home)
         return home, elsewhere, env
@@ -71,30 +74,43 @@ class InstallTest(unittest.TestCase):
 
     def run_tool_and_confirm(self, env, cwd):
         """Opens the installed settings tool, presses Return in the window it
-        shows (the dialog's OK, or a message box) and returns its exit
-        status, its stderr and the window's WM_CLASS (None if none showed)."""
+        shows once that has settled (the dialog's OK, or a message box), and
+        returns its exit status, its stderr and the window's WM_CLASS (None
+        when it showed none)."""
         env = dict(env, DISPLAY=self.display.name)
         shown = None
-        with subprocess.Popen([self.installed("games", "tovrenix-config")], cwd=cwd, env=env,
-                              stderr=subprocess.PIPE, text=True) as tool:
-            try:
-                deadline = time.time() + 20
-                while time.time() < deadline and tool.poll() is None:
-                    found = subprocess.run(["xdotool", "search", "--name", "^TOVRENIXConfig$"], env=env,
-                                           capture_output=True, text=True)
-                    if found.stdout.strip():
-                        window = found.stdout.split()[0]
-                        time.sleep(0.5)  # the dialog fills its controls after it maps
-                        shown = wm_class(window, env)
-                        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True)
-                        subprocess.run(["xdotool", "key", "Return"], env=env, check=True)
-                        break
-                    time.sleep(0.2)
-                _, stderr = tool.communicate(timeout=20)
-                return tool.returncode, stderr, shown
-            finally:
-                if tool.poll() is None:
-                    tool.kill()
+        with open(os.path.join(self.root, "tool-stderr.txt"), "w+") as stderr:
+            tool = child_processes.start([self.installed("games", "tovrenix-config")], cwd=cwd, env=env,
+                                         stderr=stderr, text=True)
+            self.addCleanup(child_processes.kill, tool)
+            window = self.settled_tool_window(tool, env)
+            if window:
+                shown = wm_class(window, env)
+                subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True,
+                               timeout=TOOL_SECONDS)
+                subprocess.run(["xdotool", "key", "Return"], env=env, check=True, timeout=TOOL_SECONDS)
+            tool.wait(timeout=WAIT_SECONDS)
+            stderr.seek(0)
+            return tool.returncode, stderr.read(), shown
+
+    def settled_tool_window(self, tool, env):
+        """The tool's window once two pictures of it in a row are the same
+        (it fills its controls after it maps); None when the tool ends first."""
+        started = time.monotonic()
+        last = None
+        while tool.poll() is None:
+            self.assertLess(time.monotonic() - started, WAIT_SECONDS, "the settings tool never settled")
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^TOVRENIXConfig$"], env=env,
+                                   capture_output=True, text=True, timeout=TOOL_SECONDS)
+            if found.stdout.strip():
+                window = found.stdout.split()[0]
+                picture = subprocess.run(["import", "-window", window, "rgb:-"], env=env, capture_output=True,
+                                         timeout=TOOL_SECONDS)
+                if picture.returncode == 0 and picture.stdout == last:
+                    return window
+                last = picture.stdout if picture.returncode == 0 else None
+            time.sleep(POLL_SECONDS * 10)
+        return None
 
     def test_layout_and_metadata(self):
         pages = ["share/man/man6/tovrenix.6.gz", "share/man/man1/tovrenix-config.1.gz",
@@ -105,6 +121,7 @@ class InstallTest(unittest.TestCase):
                      "share/doc/tovrenix/copyright", "share/doc/tovrenix/changelog.Debian.gz"] + pages + [
                          f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (48, 128, 256)]:
             self.assertTrue(os.path.isfile(self.installed(path)), path)
+        # Only the two programs, in games/: tovrenix-sim, tovrenix-pace and the benchmarks stay in the build.
         self.assertEqual(sorted(os.listdir(self.installed("games"))), ["tovrenix", "tovrenix-config"])
         self.assertFalse(os.path.exists(self.installed("bin")), "programs outside games/")
         self.assertEqual(sorted(os.listdir(self.installed("share", "tovrenix"))), sorted(os.listdir(ASSETS)))
@@ -135,7 +152,7 @@ class InstallTest(unittest.TestCase):
 
         status, stderr, tool_class = self.run_tool_and_confirm(env, elsewhere)
         self.assertEqual(status, 0, stderr)
-        # The desktop matches the running window to its menu entry by this name.
+        # The desktop matches a running window to its menu entry by this name.
         entry = desktop_entry(self.installed("share", "applications", f"{CONFIG_ID}.desktop"))
         self.assertEqual(tool_class[1], entry["StartupWMClass"], tool_class)
         self.assertTrue(os.path.isdir(os.path.join(data, "replays")))
@@ -160,19 +177,29 @@ class InstallTest(unittest.TestCase):
         self.assertLess(thin.bright(TITLE_BAND, 100), 0.7 * thick.bright(TITLE_BAND, 100),
                         f"lines not thinner: {thin.path} against {thick.path}")
 
+    def start_game(self, folder, name, env, command=()):
+        """The installed game started in folder, through command if given."""
+        command = [*command, self.installed("games", "tovrenix")]
+        game = Game(self.display, folder, name, command[0], args=command[1:], env=env)
+        self.addCleanup(game.close)
+        return game
+
+    def quit(self, game):
+        status, frames = game.exit_on_key("Escape")
+        self.assertEqual(status, 0, game.messages)
+        self.assertLess(frames, QUIT_FRAMES, "frames drawn after Escape")
+
     def play_to_title(self, env, folder, name, command=(), stderr_lines=0):
         """Starts the installed game in folder (through command, if given),
         waits for the title and quits with Escape; returns the title's picture
-        and the window's WM_CLASS. The game's stderr lines are checked to be
-        stderr_lines many and kept in self.lines."""
-        command = list(command) + [self.installed("games", "tovrenix")]
-        game = Game(self.display, folder, name, command[0], args=command[1:], env=env)
-        game.wait_for("title", title_settled, 20)
-        time.sleep(1.0)
+        and the window's WM_CLASS. The game's stderr must hold stderr_lines
+        lines; they are kept in self.lines."""
+        game = self.start_game(folder, name, env, command)
+        wait_for_title(game)
+        game.wait_frames(60)
         title = game.shot("title-still")
         shown = wm_class(game.window, game.env())
-        game.key("Escape")
-        self.assertEqual(game.wait_for_exit(5.0), 0)
+        self.quit(game)
         self.lines = messages(game)
         self.assertEqual(len(self.lines), stderr_lines, self.lines)
         return title, shown
@@ -185,8 +212,8 @@ class InstallTest(unittest.TestCase):
             os.chmod(folder, 0o555)
             self.addCleanup(os.chmod, folder, 0o755)
             return []
-        if subprocess.run(["unshare", "--mount", "true"], capture_output=True).returncode != 0:
-            self.skipTest("running as root where no mount namespace can be made: no folder is read-only")
+        if subprocess.run(["unshare", "--mount", "true"], capture_output=True, timeout=TOOL_SECONDS).returncode:
+            self.skipTest("root where no mount namespace can be made: no folder can be made read-only")
         return ["unshare", "--mount", "sh", "-c",
                 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"', "sh", folder]
 
@@ -216,16 +243,20 @@ class InstallTest(unittest.TestCase):
         with open(home, "w") as blocker:  # a file where the home folder should be
             blocker.write("not a folder")
 
-        # Started from the menu, where stderr is seen by nobody: the reason
-        # shows in a box too, and the tool ends when it is closed.
+        # Started from the menu, where nobody sees stderr: the reason shows in
+        # a box too, and the tool ends once it is closed.
         status, stderr, shown = self.run_tool_and_confirm(env, elsewhere)
         self.assertEqual(status, 1)
         self.assertIsNotNone(shown, "no message box")
         self.assertEqual(len(stderr.splitlines()), 1, stderr)
         self.assertIn("cannot use the data folder", stderr)
 
-        self.play_to_title(env, elsewhere, "installed-no-data-folder", stderr_lines=1)
-        self.assertIn("will not be kept", self.lines[0])
+        game = self.start_game(elsewhere, "installed-no-data-folder", env)
+        wait_for_title(game)
+        self.quit(game)
+        lines = messages(game)
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("will not be kept", lines[0])
         self.assertEqual(sorted(os.listdir(elsewhere)), ["audio.raw", "stderr.txt"])
 
 

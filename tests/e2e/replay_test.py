@@ -5,10 +5,11 @@ the game shows it again and ends on its own."""
 import glob
 import os
 import subprocess
-import time
 import unittest
 
-from play_test import LEFT_HALF, SURVIVAL_LEFT_END, Game, OwnDisplayTestCase, asset_workdir, title_settled
+from game_window import WAIT_SECONDS
+from play_test import FIRST_PIECE_FRAMES, LEFT_HALF, OwnDisplayTestCase, asset_workdir
+from title_menu import choose, wait_for_title
 
 SIM = os.environ["TOVRENIX_SIM"]
 
@@ -19,38 +20,33 @@ class ReplayTest(OwnDisplayTestCase):
 
     def test_played_match_is_saved_checked_and_shown_again(self):
         workdir = self.workdir()
-        game = Game(self.display, workdir, "record")
-        game.wait_for("title", title_settled, 60)
-        game.key("Down")
-        time.sleep(1.5)  # the menu takes one move per 30 frames
-        game.key("Down")
-        game.wait_for("survival-chosen", lambda p: p.bright(SURVIVAL_LEFT_END, 100) > 40, 10)
+        game = self.start_game(workdir, "record")
+        wait_for_title(game)
+        choose(game, "SURVIVAL")
         game.key("space")
-        game.wait_for("first-piece", lambda p: p.coloured(LEFT_HALF) > 30, 90)
+        game.wait_for("first-piece", lambda p: p.coloured(LEFT_HALF) > 30, frames=FIRST_PIECE_FRAMES)
         for keys in (("a", "s"), ("d",), ("w", "a"), ("d", "s")):
-            for key in keys:
-                game.xdotool("keydown", key)
-            time.sleep(0.3)
-            for key in keys:
-                game.xdotool("keyup", key)
+            game.hold(keys, 18)
             game.key("space")
         game.key("F2")
-        time.sleep(0.5)
+        game.wait_frames(30)
         game.key("F2")
         game.key("m")
-        game.wait_for("title-again", title_settled, 60)
-        game.key("Escape")
-        self.assertEqual(game.wait_for_exit(5.0), 0)
+        # The quit fade, then the title menu again.
+        wait_for_title(game, "title-again")
+        self.assert_quits_at_once(game)
 
         saved = glob.glob(os.path.join(workdir, "replays", "*_survival.tvr"))
         self.assertEqual(len(saved), 1, os.listdir(workdir))
-        checked = subprocess.run([SIM, "--replay", saved[0]], capture_output=True, text=True, timeout=300)
+        checked = subprocess.run([SIM, "--replay", saved[0]], capture_output=True, text=True, timeout=WAIT_SECONDS)
         self.assertEqual(checked.returncode, 0, checked.stderr)
 
-        viewer = Game(self.display, workdir, "watch", args=["--replay", os.path.relpath(saved[0], workdir)])
-        viewer.wait_for("watched", lambda p: p.coloured(LEFT_HALF) > 30, 60)
+        # The viewer draws without telling its frames: its waits go by the clock.
+        viewer = self.start_game(workdir, "watch", args=["--replay", os.path.relpath(saved[0], workdir)],
+                                 traced=False)
+        viewer.wait_for("watched", lambda p: p.coloured(LEFT_HALF) > 30, seconds=WAIT_SECONDS)
         viewer.xdotool("keydown", "Tab")
-        self.assertEqual(viewer.wait_for_exit(120.0), 0)
+        self.assertEqual(viewer.wait_for_exit(), 0, viewer.messages)
 
 
 if __name__ == "__main__":

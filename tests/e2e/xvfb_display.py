@@ -3,20 +3,30 @@ runs never collide; used by the end-to-end tests and the fixture recorder."""
 import os
 import subprocess
 
+import child_processes
+
 
 class Display:
     """An Xvfb server of our own for the whole run."""
 
     def __enter__(self):
         read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
+        self.server = child_processes.start(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
+        # Xvfb writes the number once it takes connections; an empty line means it ended.
         with os.fdopen(read_end) as pipe:
-            self.name = ":" + pipe.readline().strip()
+            number = pipe.readline().strip()
+        if not number:
+            child_processes.kill(self.server)
+            raise RuntimeError("Xvfb did not start")
+        self.name = ":" + number
         return self
 
     def __exit__(self, *exc):
         self.server.terminate()
-        self.server.wait(timeout=10)
+        try:
+            self.server.wait(timeout=60)
+        finally:
+            child_processes.kill(self.server)

@@ -1,7 +1,7 @@
-// config.ini as the game reads it at start-up, in its three steps. The first
+// config.ini as the game reads it at start-up, section by section. The first
 // byte picks how many joysticks are attached (0 to 2), the rest is the file.
-// Whatever the file, the record holds a terminated font name and a device
-// the game can use.
+// Whatever the file, the record holds a terminated font name, a device the
+// game can use and volumes in their range.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -31,9 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SettingsFile settings = ReadViewSettings(file.Path());
     ReadKeySettings(settings, joysticks);
     ReadPhysicsSettings(settings);
+    ReadAccessibilitySettings(settings);
+    ReadAudioSettings(settings);
+    if (settings.IsOpen())
+        std::abort();
 
     if (std::memchr(g_settings.fontName, '\0', sizeof g_settings.fontName) == nullptr)
         std::abort();
+    for (std::int32_t volume : {g_settings.musicVolume, g_settings.effectsVolume}) {
+        if (volume < 0 || volume > VOLUME_MAX)
+            std::abort();
+    }
     for (std::int32_t mode : g_settings.controlerMode) {
         if (!UsableDevice(mode, joysticks))
             std::abort();

@@ -40,6 +40,11 @@ SettingsFileValues ToolValues(const std::string& path)
         }
     }
     values.iterations = ReadPhysicsSection(file).iterations.value_or(defaults.iterations);
+    values.colourMarks = ReadAccessibilitySection(file).colourMarks.value_or(0) != 0;
+    // The volume boxes hold what they are given to their range.
+    const RawAudio audio = ReadAudioSection(file);
+    values.musicVolume = std::clamp(audio.musicVolume.value_or(defaults.musicVolume), 0, VOLUME_MAX);
+    values.effectsVolume = std::clamp(audio.effectsVolume.value_or(defaults.effectsVolume), 0, VOLUME_MAX);
     return values;
 }
 
@@ -53,7 +58,8 @@ bool Same(const SettingsFileValues& a, const SettingsFileValues& b)
     }
     return a.windowed == b.windowed && a.boidLine == b.boidLine && a.effectNum == b.effectNum &&
            a.fontName == b.fontName && a.smallFont == b.smallFont && a.middleFont == b.middleFont &&
-           a.largeFont == b.largeFont && a.iterations == b.iterations;
+           a.largeFont == b.largeFont && a.iterations == b.iterations && a.colourMarks == b.colourMarks &&
+           a.musicVolume == b.musicVolume && a.effectsVolume == b.effectsVolume;
 }
 
 // The game's record after reading the file with two joysticks attached.
@@ -64,6 +70,8 @@ bool GameReadsTheSame(const std::string& path, const SettingsFileValues& values)
     SettingsFile file = ReadViewSettings(path);
     ReadKeySettings(file, 2);
     ReadPhysicsSettings(file);
+    ReadAccessibilitySettings(file);
+    ReadAudioSettings(file);
     for (int player = 0; player < 2; ++player) {
         const SettingsFileValues::Player& p = values.players[player];
         if (g_settings.controlerMode[player] != MODE_OF_ITEM[p.modeIndex] || !g_settings.useAxis[player])
@@ -77,7 +85,9 @@ bool GameReadsTheSame(const std::string& path, const SettingsFileValues& values)
     return g_settings.windowed == (values.windowed != 0) && g_settings.boidLine == (values.boidLine != 0) &&
            g_settings.effectNum == std::min(values.effectNum, EFFECT_NUM_MAX) && values.fontName.starts_with(g_settings.fontName) &&
            g_settings.smallFont == values.smallFont && g_settings.middleFont == values.middleFont &&
-           g_settings.largeFont == values.largeFont && g_settings.iterations == values.iterations;
+           g_settings.largeFont == values.largeFont && g_settings.iterations == values.iterations &&
+           g_settings.colourMarks == (values.colourMarks != 0) && g_settings.musicVolume == values.musicVolume &&
+           g_settings.effectsVolume == values.effectsVolume;
 }
 
 }  // namespace

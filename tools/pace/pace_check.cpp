@@ -4,9 +4,9 @@
 
 #include <cstdio>
 
-#include "game/match/game.h"
 #include "game/platform/messages.h"
-#include "game/shell/scene.h"
+#include "game/scene/scene.h"
+#include "game/shell/match_screen.h"
 #include "game/shell/shell.h"
 
 namespace {
@@ -15,17 +15,12 @@ constexpr double MEASURED_SECONDS = 10.0;
 constexpr int WARM_UP_UPDATES = 60;
 
 // The match, with every Update counted once the loop has settled.
-class CountingScene : public Scene {
+class CountingScene : public MatchScreen {
 public:
-    void Init(int arg) override { game.Init(arg); }
-    void Draw() override { game.Draw(); }
-    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        return game.HandleMessage(window, message, wParam, lParam);
-    }
+    CountingScene() : MatchScreen(RunContext()) {}
     void Update() override
     {
-        game.Update();
+        MatchScreen::Update();
         if (++updates == WARM_UP_UPDATES)
             start = SDL_GetPerformanceCounter();
         if (updates <= WARM_UP_UPDATES)
@@ -40,7 +35,6 @@ public:
     }
 
 private:
-    Game game;
     int updates = 0;
     Uint64 start = 0;
     bool reported = false;

@@ -1,7 +1,7 @@
 // tovrenix-relay: forwards UDP between a port of 127.0.0.1 and a target port
-// there, with delay, jitter, loss, duplication and reordering, for tests and
-// benchmarks of online play. Prints the port it listens on, then runs until
-// killed or for --seconds.
+// there, with delay, jitter, loss, duplication, reordering and chosen datagrams
+// dropped, for tests and benchmarks of online play. Prints the port it listens
+// on, then runs until killed or for --seconds.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -35,6 +35,10 @@ int main(int argc, char** argv)
     app.add_option("--reorder", conditions.reordering, "Share of packets held back one more delay")
         ->check(CLI::Range(0.0, 1.0));
     app.add_option("--seed", conditions.seed, "Seed of the conditions' random draws");
+    app.add_option("--drop", conditions.drop, "Drop datagram number N, counted from 1 over both ways (repeatable)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber)
+        ->allow_extra_args(false);
     app.add_option("--seconds", seconds, "Stop after this long (0: when killed)")->check(CLI::NonNegativeNumber);
     if (const std::optional<int> status = ParseCommandLine(app, argc, argv))
         return *status;

@@ -98,7 +98,9 @@ void UdpRelay::Schedule(bool toTarget, const std::uint8_t* bytes, std::size_t si
 {
     std::uniform_real_distribution<double> share(0.0, 1.0);
     std::uniform_real_distribution<double> jitter(-conditions_.jitterMs, conditions_.jitterMs);
-    if (share(random_) < conditions_.loss || held_.size() >= HELD_MAX) {
+    const std::uint64_t number = ++taken_;
+    const bool chosen = std::find(conditions_.drop.begin(), conditions_.drop.end(), number) != conditions_.drop.end();
+    if (chosen || share(random_) < conditions_.loss || held_.size() >= HELD_MAX) {
         ++dropped_;
         return;
     }
@@ -110,6 +112,7 @@ void UdpRelay::Schedule(bool toTarget, const std::uint8_t* bytes, std::size_t si
         const auto due = Clock::now() + std::chrono::microseconds(static_cast<long long>(ms * 1000.0));
         held_.push_back({due, toTarget, std::vector<std::uint8_t>(bytes, bytes + size)});
     }
+    inFlight_ = held_.size();
 }
 
 void UdpRelay::SendDue()
@@ -136,4 +139,5 @@ void UdpRelay::SendDue()
         ++forwarded_;
     }
     held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(sent));
+    inFlight_ = held_.size();
 }

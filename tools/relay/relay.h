@@ -2,7 +2,7 @@
 // A UDP relay for tests and benchmarks: it takes datagrams on a port of
 // 127.0.0.1 and forwards them to a target port there, and the answers back
 // to whoever spoke last, each way with a seeded delay, jitter, loss,
-// duplication and reordering.
+// duplication and reordering, and chosen datagrams dropped by number.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -16,6 +16,9 @@ struct RelayConditions {
     double duplication = 0.0;  // share sent twice
     double reordering = 0.0;   // share held back one more delay
     std::uint32_t seed = 1;
+    // Numbers of datagrams dropped for sure, counted from 1 over both ways in
+    // the order taken: a handshake can lose exactly its third datagram.
+    std::vector<std::uint64_t> drop;
 };
 
 class UdpRelay {
@@ -33,8 +36,13 @@ public:
     // Forwards until stop is set; each wait is at most a few ms.
     void Run(const std::atomic<bool>& stop);
 
+    // Counts that another thread may read while Run goes on: datagrams
+    // taken, sent on (a duplicate counts twice) and dropped.
+    std::uint64_t Taken() const { return taken_; }
     std::uint64_t Forwarded() const { return forwarded_; }
     std::uint64_t Dropped() const { return dropped_; }
+    // Taken datagrams not yet sent on or dropped; 0 once all are through.
+    std::uint64_t InFlight() const { return inFlight_; }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -56,6 +64,8 @@ private:
     RelayConditions conditions_;
     std::mt19937 random_;
     std::vector<Held> held_;
-    std::uint64_t forwarded_ = 0;
-    std::uint64_t dropped_ = 0;
+    std::atomic<std::uint64_t> taken_{0};
+    std::atomic<std::uint64_t> forwarded_{0};
+    std::atomic<std::uint64_t> dropped_{0};
+    std::atomic<std::uint64_t> inFlight_{0};
 };

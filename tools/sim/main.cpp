@@ -16,12 +16,12 @@
 #include "common/cli/command_line.h"
 #include "common/settings/settings.h"
 #include "game/match/game.h"
-#include "game/platform/clock.h"
+#include "game/match/high_score.h"
+#include "game/net/net_address.h"
 #include "game/platform/fonts.h"
+#include "game/platform/frame_clock.h"
 #include "game/platform/graphics.h"
-#include "game/platform/messages.h"
-#include "game/platform/random.h"
-#include "game/replay/match_recorder.h"
+#include "game/replay/match_run.h"
 #include "game/replay/replay_file.h"
 #include "game/replay/replay_player.h"
 #include "tools/sim/online.h"
@@ -52,9 +52,9 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
     matchOptions.push_back(app.add_option("--seed", options.seed, "Seed of the random generator"));
     matchOptions.push_back(
         app.add_option("--updates", options.updates, "Updates to run")->check(CLI::NonNegativeNumber));
-    static const char* const startKeyNames[5] = {"--blast4", "--triangles", "--no-specials", "--speed2",
-                                                 "--skip-to-pressure"};
-    for (int k = 0; k < 5; ++k)
+    static const char* const startKeyNames[OPTION_KEY_COUNT] = {"--blast4", "--triangles", "--no-specials",
+                                                                "--speed2", "--skip-to-pressure"};
+    for (int k = 0; k < OPTION_KEY_COUNT; ++k)
         matchOptions.push_back(app.add_flag(startKeyNames[k], options.startKeys[k],
                                             "Start option: key " + std::to_string(k + 1) + " held"));
     matchOptions.push_back(
@@ -83,6 +83,12 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
         ->type_name("PORT");
     app.add_option("--join", options.join, "Online: join the host at ADDRESS[:PORT]")
         ->type_name("ADDRESS[:PORT]")
+        ->check(CLI::Validator(
+            [](std::string& text) {
+                std::string why;
+                return ParseNetAddress(text, &why) ? std::string() : why;
+            },
+            ""))
         ->excludes("--host");
     app.add_option("--input-seed", options.inputSeed, "Online: this player presses his keys in a pattern of seed N")
         ->type_name("N");
@@ -154,38 +160,37 @@ using Clock = std::chrono::steady_clock;
 
 int RunMatch(const Options& options, bool drawing)
 {
+    MatchContext context;
+    context.random.state = options.seed;
+    context.settings = PlaySettingsOf(g_settings);
     if (options.iterations > 0)
-        g_settings.iterations = options.iterations;
-    SeedRandom(options.seed);
-    UseManualClock(0);
-    MatchRecorder recorder;
-    const bool recording = !options.record.empty();
-
+        context.settings.iterations = options.iterations;
+    context.highScore = ReadBestScore();
+    StartState start;
+    start.mode = options.mode;
+    start.context = context;
     // The start options are keys held while the match starts, as in the game.
-    for (int k = 0; k < 5; ++k)
-        SetKeyState('1' + k, options.startKeys[k]);
-    if (recording)
-        recorder.Begin(options.mode);
-    Game game;
-    game.Init(options.mode);
-    ResetKeyStates();
-    game.cpu[0] = game.cpu[0] || options.cpuLeft;
-    game.cpu[1] = game.cpu[1] || options.cpuRight;
-    if (recording)
-        recorder.Started(game);
+    for (int k = 0; k < OPTION_KEY_COUNT; ++k)
+        start.keys[FIRST_OPTION_KEY + k] = options.startKeys[k];
+    ComputerPlayersOf(options.mode, start.cpu);
+    start.cpu[0] = start.cpu[0] || options.cpuLeft;
+    start.cpu[1] = start.cpu[1] || options.cpuRight;
+    MatchRun run(context, start, !options.record.empty());
+    Game& game = run.Match();
 
+    FrameClock clock(start.clock);
+    FrameInput input;
     MatchCounter counter;
     bool allSaved = true;
     // Only the updates are timed, so that pictures leave the figure alone.
     Clock::duration updating{};
     for (long i = 0; i < options.updates; ++i) {
         counter.Before(game);
-        const auto start = Clock::now();
-        recorder.BeginFrame();
-        game.Update();
-        recorder.EndFrame(game);
-        AdvanceManualClock(1000.0 / 60.0);
-        updating += Clock::now() - start;
+        const auto began = Clock::now();
+        input.clock = clock.Now();
+        run.Step(input);
+        clock.Advance();
+        updating += Clock::now() - began;
         counter.After(game);
         if (drawing)
             allSaved = DrawAndShoot(game, i + 1, options.shots) && allSaved;
@@ -193,9 +198,10 @@ int RunMatch(const Options& options, bool drawing)
             game.AgeEffects();  // as the picture would
     }
     PrintLine(game, options.seed, options.updates, counter.matches, std::chrono::duration<double>(updating).count());
-    if (recording) {
+    if (run.Recording()) {
+        input.clock = clock.Now();
         std::string error;
-        if (!WriteReplayFile(options.record, recorder.Finish(game), &error)) {
+        if (!WriteReplayFile(options.record, run.Finish(input), &error)) {
             std::fprintf(stderr, "tovrenix-sim: cannot write the replay %s\n", error.c_str());
             return 1;
         }
@@ -213,15 +219,15 @@ int RunReplay(const Options& options, bool drawing)
         return 1;
     }
     ReplayPlayer player(*replay);
-    Game& game = player.Start();
+    Game& game = player.Match();
     MatchCounter counter;
     bool allSaved = true;
     Clock::duration updating{};
     for (;;) {
         counter.Before(game);
-        const auto start = Clock::now();
+        const auto began = Clock::now();
         const bool updated = player.Step();
-        updating += Clock::now() - start;
+        updating += Clock::now() - began;
         if (!updated)
             break;
         counter.After(game);
@@ -230,7 +236,7 @@ int RunReplay(const Options& options, bool drawing)
         else
             game.AgeEffects();
     }
-    PrintLine(game, replay->start.randomState, player.UpdatesDone(), counter.matches,
+    PrintLine(game, replay->start.context.random.state, player.UpdatesDone(), counter.matches,
               std::chrono::duration<double>(updating).count());
     if (player.DivergedAfter() >= 0) {
         std::fprintf(stderr,

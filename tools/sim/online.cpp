@@ -6,10 +6,11 @@
 #include <thread>
 
 #include "game/match/game.h"
+#include "game/net/net_address.h"
 #include "game/net/net_peer.h"
-#include "game/net/net_record.h"
-#include "game/platform/clock.h"
-#include "game/replay/match_recorder.h"
+#include "game/online/net_match.h"
+#include "game/online/net_record.h"
+#include "game/platform/frame_clock.h"
 #include "game/replay/replay_file.h"
 #include "tools/sim/sim_options.h"
 
@@ -17,8 +18,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double FRAME_MS = 1000.0 / 60.0;
-constexpr std::uint32_t LATE_INPUT_WAIT_MS = 8;
 constexpr auto HOST_WAIT = std::chrono::seconds(60);
 // After the last frame: time for the other side to get what it still lacks.
 constexpr auto FINISH_GRACE = std::chrono::seconds(3);
@@ -49,15 +48,10 @@ std::unique_ptr<Session> OpenSession(const Options& options)
 {
     if (options.hostPort >= 0)
         return Session::Host(static_cast<std::uint16_t>(options.hostPort), ThisBuild());
-    std::string address = options.join;
-    long port = DEFAULT_PORT;
-    if (const auto colon = address.rfind(':'); colon != std::string::npos) {
-        port = std::strtol(address.c_str() + colon + 1, nullptr, 10);
-        address.resize(colon);
-    }
-    if (port < 1 || port > 65535)
-        port = 0;
-    return Session::Join(address, static_cast<std::uint16_t>(port), ThisBuild());
+    // The command line has checked it.
+    std::string why;
+    const NetAddress address = ParseNetAddress(options.join, &why).value();
+    return Session::Join(address.host, address.port, ThisBuild());
 }
 
 // Services the network until the agreed start; false with a message when
@@ -104,54 +98,40 @@ int RunOnline(const Options& options)
         std::fflush(stderr);
     }
     std::uint8_t startKeys = 0;
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < OPTION_KEY_COUNT; ++k)
         startKeys |= static_cast<std::uint8_t>(options.startKeys[k] << k);
     NetPeer peer(std::move(session), HostStart(options.seed, startKeys, 0));
     if (!WaitForStart(peer))
         return 1;
 
-    Game game;
-    BeginNetMatch(game, peer.MatchStart());
-    MatchRecorder recorder;
-    if (!options.record.empty())
-        recorder.Started(NetStartState(peer.MatchStart()), game);
-    FrameInput record;
+    NetMatch match(peer, !options.record.empty());
+    const Game& game = match.Match();
     Lockstep& steps = peer.Steps();
     const Session& net = peer.GetSession();
     KeyPattern pattern(options.inputSeed);
+    const auto localInput = [&] { return options.randomInput ? pattern.Next() : NetInput{0}; };
     const auto begin = Clock::now();
     auto tick = begin;
     long stalled = 0;
-    while (steps.Frame() < static_cast<std::uint32_t>(options.updates) && !steps.OutOfSync()) {
+    bool ended = false;
+    while (steps.Frame() < static_cast<std::uint32_t>(options.updates) && !ended) {
         ServiceUntil(peer, tick);
         tick += std::chrono::microseconds(static_cast<long long>(FRAME_MS * 1000.0));
-        const bool connected = net.State() == SessionState::Connected;
-        // A side that finished first leaves; what it sent still plays out.
-        if (!connected && !steps.Ready())
-            break;
-        if (connected) {
-            const bool random = options.randomInput && steps.NeedsLocalInput();
-            peer.SendInputs(random ? pattern.Next() : 0);
-        }
-        // As the game does: a late input may still come within half a frame.
-        if (!(connected ? peer.WaitForFrame(LATE_INPUT_WAIT_MS) : steps.Ready())) {
+        switch (match.Tick(localInput)) {
+        case NetFrame::Held:
             ++stalled;
-            continue;
+            break;
+        case NetFrame::Played:
+            match.Match().AgeEffects();  // as the picture would
+            break;
+        case NetFrame::Ended:
+        case NetFrame::OutOfSync:
+            ended = true;
+            break;
         }
-        FillNetFrameInput(record, peer.MatchStart(), steps.Frame(), steps.InputOf(0), steps.InputOf(1));
-        recorder.GivenFrame(record);
-        FeedFrameInput(record, &game);
-        game.Update();
-        recorder.EndFrame(game);
-        game.AgeEffects();  // as the picture would
-        if (steps.Advance() && connected)
-            peer.SendHash(HashBodies(*game.world));
     }
-    StopFeeding();
     const auto played = Clock::now();
     const std::uint32_t end = steps.Frame();
-    if (steps.OutOfSync())
-        peer.GetSession().LeaveOutOfSync();
     const auto grace = played + FINISH_GRACE;
     while (net.State() == SessionState::Connected && Clock::now() < grace &&
            (steps.AcknowledgedByOther() < end || steps.KnownFromOther() < end)) {
@@ -182,7 +162,7 @@ int RunOnline(const Options& options)
     // Whatever ended the match, what was played is kept: out of sync, it
     // shows where.
     std::string error;
-    if (recorder.Active() && !WriteReplayFile(options.record, recorder.Finish(game), &error)) {
+    if (!options.record.empty() && !WriteReplayFile(options.record, match.Finish(), &error)) {
         std::fprintf(stderr, "tovrenix-sim: cannot write the replay %s\n", error.c_str());
         return 1;
     }

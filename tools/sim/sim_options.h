@@ -16,7 +16,7 @@ struct Options {
     int mode = Demo;
     std::uint32_t seed = 1;
     long updates = 3600;
-    bool startKeys[5] = {};  // '1'..'5'
+    bool startKeys[OPTION_KEY_COUNT] = {};  // held as the match starts
     int iterations = -1;
     bool cpuLeft = false;
     bool cpuRight = false;

@@ -11,10 +11,9 @@
 
 #include "common/cli/command_line.h"
 #include "game/match/game.h"
-#include "game/platform/clock.h"
+#include "game/platform/frame_clock.h"
 #include "game/platform/fonts.h"
 #include "game/platform/graphics.h"
-#include "game/platform/random.h"
 #include "tools/soak/resident_memory.h"
 
 namespace {
@@ -33,8 +32,6 @@ int main(int argc, char** argv)
     app.add_option("updates", updates, "Updates to run (default an hour's)")->check(CLI::Range(10L, 1L << 30));
     if (const std::optional<int> status = ParseCommandLine(app, argc, argv))
         return *status;
-    SeedRandom(1);
-    UseManualClock(0);
     if (InitHeadlessGraphics() != 1) {
         std::fprintf(stderr, "tovrenix-headless-soak: no software renderer (%s)\n", SDL_GetError());
         return 1;
@@ -43,12 +40,16 @@ int main(int argc, char** argv)
     long atTenth = 0;
     long atEnd = 0;
     {
-        Game game;
-        game.Init(Demo);
+        MatchContext context;
+        Game game(context);
+        game.Init(MakeStart(Demo, context, 0));
+        FrameClock clock;
+        FrameInput input;
         const Uint64 start = SDL_GetPerformanceCounter();
         for (long i = 1; i <= updates; ++i) {
-            game.Update();
-            AdvanceManualClock(1000.0 / 60.0);
+            input.clock = clock.Now();
+            game.Update(input);
+            clock.Advance();
             game.Draw();
             if (i % (updates / 10) == 0 || i == updates) {
                 const long rss = ResidentKiB();

@@ -11,7 +11,8 @@
 #include "game/match/game.h"
 #include "game/menu/menu.h"
 #include "game/platform/messages.h"
-#include "game/shell/scene.h"
+#include "game/scene/scene.h"
+#include "game/shell/match_screen.h"
 #include "game/shell/shell.h"
 #include "tools/soak/resident_memory.h"
 
@@ -36,7 +37,7 @@ void CountUpdate()
     ++g_minute;
     std::printf("minute %d rss_kib %ld updates_per_second %.2f scene %s\n", g_minute, ResidentKiB(),
                 static_cast<double>(g_updatesThisMinute) / seconds,
-                dynamic_cast<Game*>(g_scene) ? "match" : "menu");
+                dynamic_cast<MatchScreen*>(g_scene) ? "match" : "menu");
     std::fflush(stdout);
     g_updatesThisMinute = 0;
     g_minuteStart = now;
@@ -47,6 +48,7 @@ void CountUpdate()
 template <class Screen>
 class Counted : public Screen {
 public:
+    using Screen::Screen;
     void Update() override
     {
         Screen::Update();
@@ -62,7 +64,7 @@ Scene* CreateScene(int sceneId)
     case MenuScene:
         return new Counted<Menu>();
     case GameScene:
-        return new Counted<Game>();
+        return new Counted<MatchScreen>(RunContext());
     default:
         return nullptr;
     }

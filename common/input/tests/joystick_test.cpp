@@ -55,8 +55,6 @@ protected:
 
     void TearDown() override
     {
-        SetJoystickFeed(nullptr, nullptr);
-        SetJoystickTap(nullptr);
         ReleaseInput();
         for (SDL_Joystick* handle : handles)
             SDL_JoystickClose(handle);
@@ -357,41 +355,39 @@ TEST_F(JoystickTest, WithBothSlotsUsedANewcomerReplacesTheUnpluggedOne)
 
 }  // namespace
 
-std::vector<std::pair<int, JoyState>> tapped;
-
-void Tap(int joystick, const JoyState& reading)
+// A match keeps a board of its own: the readings it is given make its
+// messages against its own last readings, and the window's board stays as it
+// was; without a receiver the board only takes the readings.
+TEST_F(JoystickTest, ReadingsMakeMessagesAgainstTheBoardTheyAreGiven)
 {
-    tapped.emplace_back(joystick, reading);
-}
-
-TEST_F(JoystickTest, FeedStandsInForTheDevicesAndTheTapSeesEveryReading)
-{
-    // A real pad that the feed must keep unread.
     SDL_Joystick* pad = Attach(2, 8, 0);
     Open();
     SDL_JoystickSetVirtualButton(pad, 1, SDL_PRESSED);
-    tapped.clear();
-    SetJoystickTap(Tap);
-    static JoyState fed;
-    fed.rgbButtons[2] = 0x80;
-    fed.rgdwPOV[0] = 9000;
+    JoyState readings[2];
+    ASSERT_EQ(ReadJoysticks(readings), 1);
+    EXPECT_EQ(readings[0].rgbButtons[1], 0x80);
+    EXPECT_EQ(g_joyState[0].rgbButtons[1], 0) << "reading alone changes no board";
+
+    JoystickBoard board;
+    readings[0].rgdwPOV[0] = 9000;
     WindowHandle other{Record, nullptr};
-    SetJoystickFeed([](int joystick, JoyState& reading) {
-        if (joystick != 0)
-            return false;
-        reading = fed;
-        return true;
-    }, &other);
+    sent.clear();
+    statesAtWmUser.clear();
+    TakeReadings(board, 1, readings, &other);
+    const Sent userOfBoard{WM_USER, 0, reinterpret_cast<LPARAM>(&board.state[0])};
+    EXPECT_EQ(sent, (std::vector{userOfBoard, KeyDown(1), KeyDown(POV_BUTTON_BASE + 1)}));
+    EXPECT_EQ(statesAtWmUser[0].rgbButtons[POV_BUTTON_BASE + 1], 0) << "WM_USER sees the reading before the hat buttons";
+    EXPECT_EQ(board.count, 1u);
+    EXPECT_TRUE(JoyButtonHeld(board, 0, POV_BUTTON_BASE + 1));
+    EXPECT_FALSE(JoyButtonHeld(board, 1, 1)) << "a joystick the board does not have";
+    EXPECT_FALSE(JoyButtonHeld(board, 0, JOY_BUTTON_COUNT));
+    EXPECT_EQ(g_joyState[0].rgbButtons[1], 0);
 
-    EXPECT_EQ(Poll(), (std::vector{User(0), KeyDown(2), KeyDown(POV_BUTTON_BASE + 1)}));
-    ASSERT_EQ(tapped.size(), 1u);
-    EXPECT_EQ(tapped[0].second.rgbButtons[POV_BUTTON_BASE + 1], 0) << "the tap sees the reading before the hat buttons";
-    EXPECT_EQ(statesAtWmUser[0].rgbButtons[2], 0x80);
-
-    // Without the feed the device is read again, and the tap sees it.
-    SetJoystickFeed(nullptr, nullptr);
-    tapped.clear();
-    EXPECT_EQ(Poll(), (std::vector{User(0), KeyDown(1), KeyUp(2), KeyUp(POV_BUTTON_BASE + 1)}));
-    ASSERT_EQ(tapped.size(), 1u);
-    EXPECT_EQ(tapped[0].second.rgbButtons[1], 0x80);
+    // The window's board goes on from its own last readings.
+    EXPECT_EQ(Poll(), (std::vector{User(0), KeyDown(1)}));
+    sent.clear();
+    readings[0] = JoyState{};
+    TakeReadings(board, 1, readings, nullptr);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_FALSE(JoyButtonHeld(board, 0, 1));
 }

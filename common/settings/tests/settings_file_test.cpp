@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The 38 lines as the tool writes them, every value unlike its default.
+// The 41 lines as the tool writes them, every value unlike its default.
 const std::vector<std::string> TOOL_LINES = {
     "[VIEW_MODE]",        "WINDOWED=0",     "BOID_LINE=0",    "EFFECT_NUM=12",  "FONT_NAME=DejaVu Sans",
     "SMALL_FONT=14",      "MIDDLE_FONT=28", "LARGE_FONT=36",  "[KEYCONFIG_P1]", "CONTROLER_MODE=JOYSTICK2",
@@ -28,6 +28,7 @@ const std::vector<std::string> TOOL_LINES = {
     "KEY_RIGHT=102",      "KEY_UP=104",     "KEY_DOWN=98",    "KEY_NEXT=96",    "JOY_LEFT=10",
     "JOY_RIGHT=11",       "JOY_UP=12",      "JOY_DOWN=13",    "JOY_NEXT=14",    "USE_AXIS=1",
     "[PHYSICS]",          "ITERATIONS=20",  "[ACCESSIBILITY]", "COLOUR_MARKS=1",
+    "[AUDIO]",            "MUSIC_VOLUME=40", "EFFECTS_VOLUME=7",
 };
 
 // Lines joined by `separator`, with no line end after the last, as written.
@@ -69,11 +70,21 @@ Settings AllRead() {
     s.useAxis[0] = s.useAxis[1] = true;
     s.iterations = 20;
     s.colourMarks = true;
+    s.musicVolume = 40;
+    s.effectsVolume = 7;
     return s;
 }
 
 Settings With(Settings s, const std::function<void(Settings&)>& change) {
     change(s);
+    return s;
+}
+
+// The [AUDIO] section is sought past lines that could not be read, so its
+// volumes are read whatever stops the sections before it.
+Settings VolumesRead(Settings s) {
+    s.musicVolume = 40;
+    s.effectsVolume = 7;
     return s;
 }
 
@@ -94,6 +105,8 @@ void ExpectSettings(const Settings& actual, const Settings& expected) {
     }
     EXPECT_EQ(actual.iterations, expected.iterations);
     EXPECT_EQ(actual.colourMarks, expected.colourMarks);
+    EXPECT_EQ(actual.musicVolume, expected.musicVolume);
+    EXPECT_EQ(actual.effectsVolume, expected.effectsVolume);
 }
 
 class SettingsFileTest : public ::testing::Test {
@@ -121,12 +134,13 @@ protected:
         return {std::istreambuf_iterator<char>(in), {}};
     }
 
-    // The game's three start-up reads.
+    // The game's start-up reads.
     void ReadAsGame(unsigned joystickCount) const {
         SettingsFile file = ReadViewSettings(Path());
         ReadKeySettings(file, joystickCount);
         ReadPhysicsSettings(file);
         ReadAccessibilitySettings(file);
+        ReadAudioSettings(file);
         EXPECT_FALSE(file.IsOpen());
     }
 
@@ -147,14 +161,16 @@ TEST_F(SettingsFileTest, GameReadsFieldsOfEachFile) {
         {"LF only, final line end", ToolFile("\n") + "\n", 2, AllRead()},
         {"blank lines and indentation", ToolFile("\r\n\r\n \t"), 2, AllRead()},
         {"missing [VIEW_MODE] header", Replace(ToolFile(), "[VIEW_MODE]\r\n", ""), 2, AllRead()},
-        {"blank before '=' stops every later value", Replace(ToolFile(), "WINDOWED=", "WINDOWED ="), 2, Settings{}},
+        {"blank before '=' stops every later value", Replace(ToolFile(), "WINDOWED=", "WINDOWED ="), 2,
+         VolumesRead(Settings{})},
         {"trailing text after a number keeps the number only", Replace(ToolFile(), "WINDOWED=0", "WINDOWED=0x"), 2,
-         With(Settings{}, [](Settings& s) { s.windowed = false; })},
+         With(VolumesRead(Settings{}), [](Settings& s) { s.windowed = false; })},
         {"KEY_RIGHT before KEY_LEFT", Replace(ToolFile(), "KEY_LEFT=74\r\nKEY_RIGHT=76", "KEY_RIGHT=76\r\nKEY_LEFT=74"),
-         2, With(ViewRead(), [](Settings& s) { s.controlerMode[0] = Joystick2; })},
-        {"the other player's header", Replace(ToolFile(), "[KEYCONFIG_P1]", "[KEYCONFIG_P2]"), 2, ViewRead()},
+         2, With(VolumesRead(ViewRead()), [](Settings& s) { s.controlerMode[0] = Joystick2; })},
+        {"the other player's header", Replace(ToolFile(), "[KEYCONFIG_P1]", "[KEYCONFIG_P2]"), 2,
+         VolumesRead(ViewRead())},
         {"empty FONT_NAME keeps it and all later values", Replace(ToolFile(), "DejaVu Sans", ""), 2,
-         With(Settings{},
+         With(VolumesRead(Settings{}),
               [](Settings& s) {
                   s.windowed = s.boidLine = false;
                   s.effectNum = 12;
@@ -174,12 +190,17 @@ TEST_F(SettingsFileTest, GameReadsFieldsOfEachFile) {
          With(AllRead(), [](Settings& s) { s.controlerMode[0] = Keyboard; })},
         {"WINDOWED=7 is a window", Replace(ToolFile(), "WINDOWED=0", "WINDOWED=7"), 2,
          With(AllRead(), [](Settings& s) { s.windowed = true; })},
-        {"36 lines of an older tool: no colour marks",
-         Replace(ToolFile(), "ITERATIONS=20\r\n[ACCESSIBILITY]\r\nCOLOUR_MARKS=1", "ITERATIONS=20"), 2,
-         With(AllRead(), [](Settings& s) { s.colourMarks = false; })},
+        {"36 lines of an older tool: no colour marks, full volume",
+         ToolFile().substr(0, ToolFile().find("\r\n[ACCESSIBILITY]")), 2,
+         With(AllRead(),
+              [](Settings& s) {
+                  s.colourMarks = false;
+                  s.musicVolume = s.effectsVolume = VOLUME_MAX;
+              })},
         {"COLOUR_MARKS=0", Replace(ToolFile(), "COLOUR_MARKS=1", "COLOUR_MARKS=0"), 2,
          With(AllRead(), [](Settings& s) { s.colourMarks = false; })},
-        {"a broken ITERATIONS line leaves the marks off", Replace(ToolFile(), "ITERATIONS=20", "ITERATIONS=2x0"), 2,
+        {"a broken ITERATIONS line leaves the marks off, not the volumes",
+         Replace(ToolFile(), "ITERATIONS=20", "ITERATIONS=2x0"), 2,
          With(AllRead(),
               [](Settings& s) {
                   s.iterations = 2;
@@ -198,8 +219,14 @@ TEST_F(SettingsFileTest, GameReadsFieldsOfEachFile) {
                   s.smallFont = INT32_MIN;
                   s.middleFont = INT32_MIN;
               })},
+        {"ITERATIONS held to 0..1000", Replace(ToolFile(), "ITERATIONS=20", "ITERATIONS=65546"), 2,
+         With(AllRead(), [](Settings& s) { s.iterations = ITERATIONS_MAX; })},
+        {"negative ITERATIONS run none", Replace(ToolFile(), "ITERATIONS=20", "ITERATIONS=-5"), 2,
+         With(AllRead(), [](Settings& s) { s.iterations = 0; })},
+        {"negative EFFECT_NUM makes no bubbles", Replace(ToolFile(), "EFFECT_NUM=12", "EFFECT_NUM=-3"), 2,
+         With(AllRead(), [](Settings& s) { s.effectNum = 0; })},
         {"a sign without digits stops there", Replace(ToolFile(), "LARGE_FONT=36", "LARGE_FONT=-x"), 2,
-         With(ViewRead(), [](Settings& s) { s.largeFont = 40; })},
+         With(VolumesRead(ViewRead()), [](Settings& s) { s.largeFont = 40; })},
     };
     for (const FileCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,6 +237,49 @@ TEST_F(SettingsFileTest, GameReadsFieldsOfEachFile) {
     }
 }
 
+// The audio section as the game takes it, after whatever comes before it.
+TEST_F(SettingsFileTest, GameReadsTheVolumes) {
+    const std::string head = ToolFile().substr(0, ToolFile().find("[AUDIO]"));
+    const struct {
+        const char* name;
+        std::string text;
+        std::int32_t music;
+        std::int32_t effects;
+    } cases[] = {
+        {"both read", ToolFile(), 40, 7},
+        {"0 mutes, 100 is full", head + "[AUDIO]\nMUSIC_VOLUME=0\nEFFECTS_VOLUME=100", 0, 100},
+        {"out of range is held to 0..100", head + "[AUDIO]\nMUSIC_VOLUME=101\nEFFECTS_VOLUME=-5", 100, 0},
+        {"far out of range", head + "[AUDIO]\nMUSIC_VOLUME=99999999999\nEFFECTS_VOLUME=-99999999999", 100, 0},
+        {"no section", head, 100, 100},
+        {"header only", head + "[AUDIO]", 100, 100},
+        {"music line missing", head + "[AUDIO]\nEFFECTS_VOLUME=30", 100, 30},
+        {"effects line missing", head + "[AUDIO]\nMUSIC_VOLUME=30\n", 30, 100},
+        {"no digits", head + "[AUDIO]\nMUSIC_VOLUME=loud\nEFFECTS_VOLUME=30", 100, 100},
+        {"lines in the wrong order", head + "[AUDIO]\nEFFECTS_VOLUME=30\nMUSIC_VOLUME=20", 100, 30},
+        {"a section it does not know stands before it",
+         head + "[WINDOW]\r\nWIDTH=1600\r\nHEIGHT=1200\r\n[AUDIO]\r\nMUSIC_VOLUME=55\r\nEFFECTS_VOLUME=66", 55, 66},
+        {"no [ACCESSIBILITY] section before it",
+         Replace(ToolFile(), "[ACCESSIBILITY]\r\nCOLOUR_MARKS=1\r\n", ""), 40, 7},
+        {"only the header's start", head + "[AUD\nMUSIC_VOLUME=55\nEFFECTS_VOLUME=66", 100, 100},
+        {"a header further than a tool-written file reaches",
+         head + std::string(70 * 1024, '#') + "\n[AUDIO]\nMUSIC_VOLUME=55\nEFFECTS_VOLUME=66", 100, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_settings = Settings{};
+        Write(c.text);
+        ReadAsGame(2);
+        EXPECT_EQ(g_settings.musicVolume, c.music);
+        EXPECT_EQ(g_settings.effectsVolume, c.effects);
+    }
+    // A file without end, as a device gives, still lets the start go on.
+    fs::remove(Path());
+    fs::create_symlink("/dev/zero", Path());
+    g_settings = Settings{};
+    ReadAsGame(2);
+    EXPECT_EQ(g_settings.musicVolume, VOLUME_MAX);
+}
+
 TEST_F(SettingsFileTest, MissingFileLeavesDefaults) {
     g_settings.windowed = false;  // the view values are reset, as at a second start-up
     std::strcpy(g_settings.fontName, "Other");
@@ -218,6 +288,7 @@ TEST_F(SettingsFileTest, MissingFileLeavesDefaults) {
     ReadKeySettings(file, 2);
     ReadPhysicsSettings(file);
     ReadAccessibilitySettings(file);
+    ReadAudioSettings(file);
     ExpectSettings(g_settings, Settings{});
 }
 
@@ -283,15 +354,6 @@ TEST(ModeWordTest, GameAndToolMapEachWord) {
     }
 }
 
-TEST(StepIterationsTest, WorldStepTakesTheSettingAsASixteenBitCount) {
-    const std::pair<std::int32_t, int> cases[] = {{10, 10}, {32767, 32767}, {32768, -32768}, {40000, -25536}, {65546, 10}, {-1, -1}};
-    for (const auto& [setting, steps] : cases) {
-        g_settings.iterations = setting;
-        EXPECT_EQ(StepIterations(), steps) << setting;
-    }
-    g_settings = Settings{};
-}
-
 // The tool file's values, as the tool would hand them to the writer.
 SettingsFileValues ToolValues() {
     SettingsFileValues values;
@@ -304,6 +366,8 @@ SettingsFileValues ToolValues() {
     values.players[1] = {2, {100, 102, 104, 98, 96}, {10, 11, 12, 13, 14}};
     values.iterations = 20;
     values.colourMarks = 1;
+    values.musicVolume = 40;
+    values.effectsVolume = 7;
     return values;
 }
 
@@ -348,6 +412,9 @@ TEST_F(SettingsFileTest, WrittenValuesReadBackUnchanged) {
     }
     EXPECT_EQ(ReadPhysicsSection(file).iterations, values.iterations);
     EXPECT_EQ(ReadAccessibilitySection(file).colourMarks, values.colourMarks);
+    const RawAudio audio = ReadAudioSection(file);
+    EXPECT_EQ(audio.musicVolume, values.musicVolume);
+    EXPECT_EQ(audio.effectsVolume, values.effectsVolume);
 }
 
 TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFileAndTellsWhy) {

@@ -12,7 +12,7 @@ protected:
         g.frame = 1000;
         g.held[0] = g.CreateBlock(2, 0.1f, 1.0f, 0.0f, x, 20.0f);
         g.lastDropFrame[0] = 1000;
-        lastComputerDrop[0] = timeGetTime();
+        context.lastComputerDrop[0] = g.clock;
         return g;
     }
 };
@@ -84,14 +84,14 @@ TEST_F(ComputerPlayerTest, DropsWhenQuietWithoutTargetOrAfterThreeSeconds)
         Game& g = Holding(-10.0f);
         g.fill[0] = c.fill;
         g.lastDropFrame[0] = g.frame - c.framesSinceDrop;
-        const std::uint32_t requested = lastComputerDrop[0];
-        AdvanceManualClock(c.msSinceRequest);
+        const std::uint32_t requested = context.lastComputerDrop[0];
+        g.clock += static_cast<std::uint32_t>(c.msSinceRequest);
         if (c.target)
             Block(2, -10.0f, -9.0f);
         const std::size_t before = g.blocks.size();
         g.ComputerControl(0);
         EXPECT_EQ(g.blocks.size(), before + (c.placed ? 1 : 0));
-        EXPECT_EQ(lastComputerDrop[0], c.requestTimed ? timeGetTime() : requested);
+        EXPECT_EQ(context.lastComputerDrop[0], c.requestTimed ? g.clock : requested);
     }
 }
 
@@ -101,10 +101,10 @@ TEST_F(ComputerPlayerTest, WithoutPieceTakesOneAndSteersAtOnce)
     g.frame = 1000;
     g.lastDropFrame[1] = 999;
     g.fill[1] = 50.0f;
-    lastComputerDrop[1] = timeGetTime();
+    context.lastComputerDrop[1] = g.clock;
     g.ComputerControl(1);
     ASSERT_NE(g.held[1], nullptr);
-    EXPECT_EQ(lastComputerDrop[1], timeGetTime());
+    EXPECT_EQ(context.lastComputerDrop[1], g.clock);
     // No block of its colour yet: the drop that follows waits its 30 frames.
     EXPECT_EQ(g.blocks.size(), 1u);
     Block(KindOf(g.held[1]), 15.0f, -9.0f);

@@ -9,8 +9,8 @@ namespace {
 std::vector<ContactPoint> added;
 int persisted = 0;
 
-void RecordAdd(const ContactPoint* point) { added.push_back(*point); }
-void CountPersist(const ContactPoint*) { ++persisted; }
+void RecordAdd(void*, const ContactPoint* point) { added.push_back(*point); }
+void CountPersist(void*, const ContactPoint*) { ++persisted; }
 
 // A tilted box dropped on a floor: the corner lands first; the other corner
 // touches only later, while the pair already touches, and is reported then.

@@ -254,7 +254,7 @@ TEST_F(ContactTest, HandleContactSideRules)
         point.shape1 = first->GetFixtureList();
         point.shape2 = second->GetFixtureList();
         point.position.Set(c.pointX, 20.0f);
-        Game::HandleContact(&point);
+        g.HandleContact(&point);
         EXPECT_EQ(g.clearedCount[0], c.cleared[0]);
         EXPECT_EQ(g.clearedCount[1], c.cleared[1]);
         EXPECT_EQ(g.hitCount[0], c.hits0);
@@ -269,10 +269,10 @@ TEST_F(ContactTest, HandleContactSideRules)
 std::uint32_t SeedForSpecial(int type)
 {
     for (std::uint32_t seed = 1;; ++seed) {
-        SeedRandom(seed);
-        if (!(GameRand() / 32767.0f < 0.0016666667f))
+        GameRandom random{seed};
+        if (!(random.Next() / 32767.0f < 0.0016666667f))
             continue;
-        if (static_cast<int>(GameRand() / 32767.0f * 3.0f) == type)
+        if (static_cast<int>(random.Next() / 32767.0f * 3.0f) == type)
             return seed;
     }
 }
@@ -295,11 +295,11 @@ TEST_F(ContactTest, SpawnSpecialBlockOutcomes)
         SCOPED_TRACE(c.type);
         Game& g = Start(TwoPlayers);
         const std::uint32_t seed = SeedForSpecial(c.type);
-        SeedRandom(seed);
-        GameRand();
-        GameRand();
-        const std::int64_t colour = c.coloured ? DrawKind() : 0;
-        SeedRandom(seed);
+        GameRandom random{seed};
+        random.Next();
+        random.Next();
+        const std::int64_t colour = c.coloured ? DrawKind(random) : 0;
+        context.random.state = seed;
         g.SpawnSpecialBlock();
         ASSERT_EQ(g.blocks.size(), 1u);
         b2Body* block = g.blocks[0];
@@ -314,7 +314,7 @@ TEST_F(ContactTest, SpawnSpecialBlockOutcomes)
 
     Game& g = Start(TwoPlayers);
     g.specialsEnabled = false;
-    SeedRandom(SeedForSpecial(2));
+    context.random.state = SeedForSpecial(2);
     g.SpawnSpecialBlock();
     EXPECT_TRUE(g.blocks.empty());
     EXPECT_TRUE(g.bombs.empty());

@@ -37,8 +37,7 @@ TEST_F(DrawTest, ComputerMatchIsDrawnFromIntroToResult)
     bool sawBubbles = false;
     const auto play = [&](std::uint32_t untilFrame) {
         while (g.frame < untilFrame && !g.resultShown) {
-            g.Update();
-            AdvanceManualClock(1000.0 / 60.0);
+            Updates(1);
             // Drawn as often as the game would for the last frames before a
             // picture, so that the bubbles fly as they would.
             if (untilFrame - g.frame <= 25 || g.gameOverFrame != 0) {

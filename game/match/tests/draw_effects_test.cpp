@@ -22,7 +22,7 @@ RECT RedInk()
 
 TEST_F(DrawTest, BubbleIsDrawnTwentyTimesShrinkingThenRemoved)
 {
-    g_settings.effectNum = 1;
+    context.settings.effectNum = 1;
     Game& g = Bare();
     // The bubbles keep flying while the match is paused.
     g.paused = true;
@@ -56,7 +56,7 @@ TEST_F(DrawTest, BubbleIsDrawnTwentyTimesShrinkingThenRemoved)
 
 TEST_F(DrawTest, BurstsOfManyBubblesAreOneRendererCall)
 {
-    g_settings.effectNum = 8;
+    context.settings.effectNum = 8;
     Game& g = Bare();
     for (int i = 0; i < 40; ++i) {
         g.SpawnEffect(1 + i % 4, -10.0f + 0.5f * static_cast<float>(i), 10.0f);
@@ -72,7 +72,7 @@ TEST_F(DrawTest, BurstsOfManyBubblesAreOneRendererCall)
 
 TEST_F(DrawTest, NegativeEffectNumSpawnsNothing)
 {
-    g_settings.effectNum = -3;
+    context.settings.effectNum = -3;
     Game& g = Bare();
     g.SpawnEffect(2, 0.0f, 10.0f);
     EXPECT_TRUE(g.effects.empty());

@@ -22,7 +22,6 @@ protected:
         ASSERT_EQ(InitHeadlessGraphics(), 1);
         CreateFonts();
         SetCamera(0, 10, -50, 0, 10, 0, 0, 1, 0);
-        quitBlinkOn = false;
     }
 
     void TearDown() override

@@ -7,13 +7,6 @@
 
 namespace {
 
-Game* receiving = nullptr;
-
-LRESULT ToTheMatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return receiving ? receiving->HandleMessage(window, message, wParam, lParam) : 0;
-}
-
 // A two-player match with player 1 on joystick 1's buttons and player 2 on
 // joystick 2's stick, while virtual pads are plugged in and out.
 class JoystickHotplugTest : public MatchTest {
@@ -23,17 +16,16 @@ protected:
         MatchTest::SetUp();
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
         ASSERT_EQ(SDL_NumJoysticks(), 0) << "a real joystick is attached";
-        g_settings.controlerMode[0] = Joystick1;
-        g_settings.controlerMode[1] = Joystick2;
-        g_settings.useAxis[1] = true;
+        context.settings.controlerMode[0] = Joystick1;
+        context.settings.controlerMode[1] = Joystick2;
+        context.settings.useAxis[1] = true;
         ASSERT_TRUE(InitInput(&window));
-        receiving = &Start(TwoPlayers);
+        Start(TwoPlayers);
         Updates(300);
     }
 
     void TearDown() override
     {
-        receiving = nullptr;
         ReleaseInput();
         for (int i = SDL_NumJoysticks() - 1; i >= 0; --i)
             SDL_JoystickDetachVirtual(i);
@@ -60,10 +52,12 @@ protected:
         }
     }
 
-    // Whether, after one frame, each player's piece goes sideways at about
-    // the speed given (the step's damping takes a little off).
+    // Whether, after one frame with the devices read as the live game reads
+    // them, each player's piece goes sideways at about the speed given (the
+    // step's damping takes a little off).
     ::testing::AssertionResult Sideways(float player1, float player2)
     {
+        input.joysticksRead = ReadJoysticks(input.joysticks);
         Updates(1);
         const float x[2] = {game->held[0]->GetLinearVelocity().x, game->held[1]->GetLinearVelocity().x};
         if (std::abs(x[0] - player1) < 2.0f && std::abs(x[1] - player2) < 2.0f)
@@ -71,7 +65,7 @@ protected:
         return ::testing::AssertionFailure() << "sideways " << x[0] << ", " << x[1];
     }
 
-    WindowHandle window{ToTheMatch, nullptr};
+    WindowHandle window;
 };
 
 TEST_F(JoystickHotplugTest, PadsPluggedInDuringTheMatchSteerTheirPlayers)

@@ -1,6 +1,7 @@
 #pragma once
-// A match in a fresh working folder, with a fixed seed, a manual clock, no
+// A match in a fresh working folder, with a fixed seed, a frame clock, no
 // keys held and the default settings; helpers to place blocks and step.
+// The fixture owns the match's context and the input of its next frame.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,10 +13,9 @@
 
 #include "common/settings/settings.h"
 #include "game/match/game.h"
-#include "game/platform/clock.h"
-#include "game/platform/messages.h"
-#include "game/platform/random.h"
-#include "game/shell/scene.h"
+#include "game/match/high_score.h"
+#include "game/platform/frame_clock.h"
+#include "game/scene/scene.h"
 
 class MatchTest : public ::testing::Test {
 protected:
@@ -29,12 +29,7 @@ protected:
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
 
-        g_settings = Settings{};
-        SeedRandom(12345);
-        // Far from 0, so that the menus' repeat guards start open.
-        UseManualClock(100000);
-        lastComputerDrop[0] = lastComputerDrop[1] = 0;
-        ResetKeyStates();
+        context.random.state = 12345;
         g_nextScene = NoScene;
         g_nextSceneArg = -1;
     }
@@ -42,20 +37,29 @@ protected:
     void TearDown() override
     {
         game.reset();
-        ResetKeyStates();
+        g_settings = Settings{};
         std::filesystem::current_path(home);
         std::filesystem::remove_all(folder);
     }
 
+    // The match starts with heldKeys down (its options), the best score as
+    // score.dat holds it, and the computer players of its mode.
     Game& Start(int mode, std::initializer_list<int> heldKeys = {})
     {
+        context.highScore = ReadBestScore();
+        StartState start;
+        start.mode = mode;
+        start.context = context;
         for (int key : heldKeys)
-            SetKeyState(key, true);
-        game = std::make_unique<Game>();
-        game->Init(mode);
-        ResetKeyStates();
+            start.keys[static_cast<std::size_t>(key)] = true;
+        start.clock = clock.Now();
+        ComputerPlayersOf(mode, start.cpu);
+        game = std::make_unique<Game>(context);
+        game->Init(start);
         return *game;
     }
+
+    void Hold(int key, bool down = true) { input.keys[static_cast<std::size_t>(key)] = down; }
 
     // A heavy small block, moving at the given velocity.
     b2Body* Block(std::int64_t kind, float x, float y, b2Vec2 velocity = b2Vec2(0.0f, 0.0f), float halfSize = 1.0f)
@@ -72,11 +76,15 @@ protected:
         game->DestroyDoomed();
     }
 
+    // Frames of the match with the input as it stands, the clock moving a
+    // frame each.
     void Updates(int count)
     {
         for (int i = 0; i < count; ++i) {
-            game->Update();
-            AdvanceManualClock(1000.0 / 60.0);
+            input.clock = clock.Now();
+            game->Update(input);
+            input.messages.clear();
+            clock.Advance();
         }
     }
 
@@ -90,6 +98,10 @@ protected:
         return count;
     }
 
+    MatchContext context;
+    FrameInput input;
+    // Far from 0, so that the menus' repeat guards start open.
+    FrameClock clock{100000};
     std::unique_ptr<Game> game;
     std::filesystem::path home;
     std::filesystem::path folder;

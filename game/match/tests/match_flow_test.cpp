@@ -240,20 +240,20 @@ TEST_F(MatchFlowTest, PauseMenuCursorKeepsItsLimitsAndRepeatGuard)
     KeyDown(VK_F2);
     KeyDown(UP_KEY);  // already at the top
     EXPECT_EQ(g.menuItem, Continue);
-    AdvanceManualClock(300);
+    g.clock += 300;
     KeyDown(DOWN_KEY);
     EXPECT_EQ(g.menuItem, Retry);
-    AdvanceManualClock(299);
+    g.clock += 299;
     KeyDown(DOWN_KEY);  // within 300 ms of the last accepted move
     EXPECT_EQ(g.menuItem, Retry);
-    AdvanceManualClock(1);
+    g.clock += 1;
     KeyDown(DOWN_KEY);
     EXPECT_EQ(g.menuItem, ReturnToMainMenu);
-    AdvanceManualClock(300);
+    g.clock += 300;
     KeyDown(DOWN_KEY);
     EXPECT_EQ(g.menuItem, ReturnToMainMenu);
     // UP then DOWN within 300 ms: one move.
-    AdvanceManualClock(300);
+    g.clock += 300;
     KeyDown(UP_KEY);
     KeyDown(DOWN_KEY);
     EXPECT_EQ(g.menuItem, Retry);
@@ -261,7 +261,7 @@ TEST_F(MatchFlowTest, PauseMenuCursorKeepsItsLimitsAndRepeatGuard)
 
 TEST_F(MatchFlowTest, ResultMenuStopsAtRetryAndRunsTheChoice)
 {
-    g_settings.controlerMode[0] = Joystick1;
+    context.settings.controlerMode[0] = Joystick1;
     Game& g = Start(TwoPlayers);
     g.frame = 1000;
     g.score = 40;
@@ -272,18 +272,18 @@ TEST_F(MatchFlowTest, ResultMenuStopsAtRetryAndRunsTheChoice)
     EXPECT_EQ(g.menuItem, Retry);
     KeyDown(UP_KEY);
     EXPECT_EQ(g.menuItem, Retry);
-    AdvanceManualClock(300);
+    g.clock += 300;
     Stick(-1000);  // stick up
     EXPECT_EQ(g.menuItem, Retry);
     Stick(1000);  // still inside the stick's own 300 ms
     EXPECT_EQ(g.menuItem, Retry);
-    AdvanceManualClock(300);
+    g.clock += 300;
     Stick(1000);
     EXPECT_EQ(g.menuItem, ReturnToMainMenu);
     Stick(-1000, 1);  // a joystick nobody plays
     EXPECT_EQ(g.menuItem, ReturnToMainMenu);
 
-    AdvanceManualClock(300);
+    g.clock += 300;
     KeyDown(UP_KEY);
     KeyDown(NEXT_KEY);  // RETRY
     EXPECT_EQ(g.frame, 0u);
@@ -298,7 +298,7 @@ TEST_F(MatchFlowTest, ReturnToMainMenuFromTheResult)
     g.frame = 1000;
     g.fill[0] = 90.0f;
     Updates(31);
-    AdvanceManualClock(300);
+    g.clock += 300;
     KeyDown(DOWN_KEY);
     KeyDown(NEXT_KEY);
     EXPECT_EQ(g.quitFrame, 1031);
@@ -332,20 +332,20 @@ TEST_F(MatchFlowTest, JoystickButtonsActForTheirPlayer)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        g_settings.controlerMode[0] = c.modeLeft;
-        g_settings.controlerMode[1] = c.modeRight;
-        g_settings.joyButton[0][DOWN] = static_cast<std::int32_t>(LEFT_DOWN);
+        context.settings.controlerMode[0] = c.modeLeft;
+        context.settings.controlerMode[1] = c.modeRight;
+        context.settings.joyButton[0][DOWN] = static_cast<std::int32_t>(LEFT_DOWN);
         Game& g = Start(TwoPlayers);
         Updates(400);
         KeyDown(VK_F2);
-        AdvanceManualClock(300);
+        g.clock += 300;
         g.HandleMessage(nullptr, WM_KEYDOWN, c.button, static_cast<LPARAM>(c.joystick) | JOYSTICK_MESSAGE_FLAG);
         EXPECT_EQ(g.menuItem, c.menuItem);
     }
 
     // Outside the menus only NEXT acts: it ends the intro.
-    g_settings.controlerMode[0] = Joystick1;
-    g_settings.controlerMode[1] = Keyboard;
+    context.settings.controlerMode[0] = Joystick1;
+    context.settings.controlerMode[1] = Keyboard;
     Game& g = Start(TwoPlayers);
     Updates(10);
     g.HandleMessage(nullptr, WM_KEYDOWN, VK_F2, JOYSTICK_MESSAGE_FLAG);
@@ -372,10 +372,10 @@ TEST_F(MatchFlowTest, PauseOverTheResultMenu)
     KeyDown(NEXT_KEY);
     EXPECT_EQ(g.frame, 1031u);
     EXPECT_EQ(g.quitFrame, 0);
-    AdvanceManualClock(300);
+    g.clock += 300;
     KeyDown(UP_KEY);
     EXPECT_EQ(g.menuItem, Continue);
-    AdvanceManualClock(300);
+    g.clock += 300;
     KeyDown(DOWN_KEY);
     EXPECT_EQ(g.menuItem, Retry);
 }
@@ -398,9 +398,9 @@ TEST_F(MatchFlowTest, DemoEndsOnAnyKeyAndNothingElse)
 TEST_F(MatchFlowTest, SameSeedSameMatch)
 {
     auto run = [&](std::uint32_t seed) {
-        SeedRandom(seed);
-        UseManualClock(0);
-        lastComputerDrop[0] = lastComputerDrop[1] = 0;
+        context = MatchContext{};
+        context.random.state = seed;
+        clock.Set(0);
         Game& g = Start(Demo);
         Updates(1500);
         return HashBodies(*g.world) ^ g.score;

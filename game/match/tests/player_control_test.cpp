@@ -42,10 +42,10 @@ TEST_F(PlayerControlTest, KeysSetTheHeldPieceVelocity)
         SCOPED_TRACE(c.name);
         Game& g = Playing();
         g.held[0]->SetLinearVelocity(b2Vec2(3.0f, 3.0f));
+        g.keys.reset();
         for (int key : c.keys)
-            SetKeyState(key, true);
+            g.keys[static_cast<std::size_t>(key)] = true;
         g.PlayerControl();
-        ResetKeyStates();
         EXPECT_NEAR(g.held[0]->GetLinearVelocity().x, c.velocity.x, 1e-4f);
         EXPECT_NEAR(g.held[0]->GetLinearVelocity().y, c.velocity.y, 1e-4f);
     }
@@ -54,8 +54,8 @@ TEST_F(PlayerControlTest, KeysSetTheHeldPieceVelocity)
 TEST_F(PlayerControlTest, HeldNextDropsOncePerThirtyFramesAndHoldsThePiece)
 {
     Game& g = Playing();
-    SetKeyState(' ', true);
-    SetKeyState('A', true);
+    g.keys[' '] = true;
+    g.keys['A'] = true;
     int placed = 0;
     for (int i = 0; i <= 60; ++i) {
         const std::size_t before = g.blocks.size();
@@ -72,20 +72,20 @@ TEST_F(PlayerControlTest, ComputerHalfIgnoresTheDevices)
     Game& g = Start(VersusComputer);
     Updates(300);
     g.held[1]->SetLinearVelocity(b2Vec2(5.0f, 0.0f));
-    SetKeyState(VK_LEFT, true);
+    g.keys[VK_LEFT] = true;
     g.PlayerControl();
     EXPECT_EQ(g.held[1]->GetLinearVelocity(), b2Vec2(5.0f, 0.0f));
 }
 
 TEST_F(PlayerControlTest, MouseSteersTowardsTheCursor)
 {
-    g_settings.controlerMode[0] = Mouse;
+    context.settings.controlerMode[0] = Mouse;
     Game& g = Playing();
     b2Body* piece = g.held[0];
     // Client (392, 268) is the world point (0, 10).
-    SetCursorClientPos(392, 268);
+    g.cursor = POINT{392, 268};
     piece->SetTransform(b2Vec2(-10.0f, 10.0f), 0.0f);
-    SetKeyState(VK_LBUTTON, true);
+    g.keys[VK_LBUTTON] = true;
     g.PlayerControl();
     EXPECT_NEAR(piece->GetLinearVelocity().x, 40.0f, 1e-4f);
     EXPECT_NEAR(piece->GetLinearVelocity().y, 0.0f, 1e-4f);
@@ -97,19 +97,19 @@ TEST_F(PlayerControlTest, MouseSteersTowardsTheCursor)
 
     // The scale of the picture: from (392, 268) to the corner (792, 568) is
     // 4 wide to 3 down on the world plane.
-    SetCursorClientPos(792, 568);
+    g.cursor = POINT{792, 568};
     g.PlayerControl();
     EXPECT_NEAR(piece->GetLinearVelocity().x, 32.0f, 1e-3f);
     EXPECT_NEAR(piece->GetLinearVelocity().y, -24.0f, 1e-3f);
 
     piece->SetTransform(b2Vec2(-10.0f, 10.0f), 0.0f);
-    SetKeyState(VK_LBUTTON, false);
+    g.keys[VK_LBUTTON] = false;
     g.PlayerControl();
     EXPECT_EQ(piece->GetLinearVelocity(), b2Vec2(0.0f, 0.0f));
 
     const std::size_t before = g.blocks.size();
     g.frame += 30;
-    SetKeyState(VK_RBUTTON, true);
+    g.keys[VK_RBUTTON] = true;
     g.PlayerControl();
     EXPECT_EQ(g.blocks.size(), before + 1);
 }
@@ -143,14 +143,11 @@ TEST_F(PlayerControlTest, JoystickButtonsAndHatsSteerAndDrop)
     SDL_Joystick* pad = SDL_JoystickOpen(index);
     ASSERT_NE(pad, nullptr) << SDL_GetError();
 
-    g_settings.controlerMode[0] = Joystick1;
+    context.settings.controlerMode[0] = Joystick1;
     const std::int32_t buttons[ACTION_COUNT] = {0, HAT_RIGHT, HAT_UP, 3, 4};
-    std::copy(std::begin(buttons), std::end(buttons), g_settings.joyButton[0]);
+    std::copy(std::begin(buttons), std::end(buttons), context.settings.joyButton[0]);
     Game& g = Playing();
-    static Game* receiver = nullptr;
-    receiver = &g;
-    WindowHandle window{[](HWND w, UINT m, WPARAM wp, LPARAM lp) { return receiver->HandleMessage(w, m, wp, lp); },
-                        nullptr};
+    WindowHandle window;
     ASSERT_TRUE(InitInput(&window));
     ASSERT_EQ(g_joystickCount, 1u);
     for (const Case& c : cases) {
@@ -160,8 +157,11 @@ TEST_F(PlayerControlTest, JoystickButtonsAndHatsSteerAndDrop)
         if (c.button >= 0)
             SDL_JoystickSetVirtualButton(pad, c.button, SDL_PRESSED);
         SDL_JoystickSetVirtualHat(pad, 0, c.hat);
-        PollJoysticks();
-        PollJoysticks();
+        // The device's state settles on the second read.
+        for (int read = 0; read < 2; ++read) {
+            input.joysticksRead = ReadJoysticks(input.joysticks);
+            g.PollJoysticks(input);
+        }
         g.held[0]->SetLinearVelocity(b2Vec2(3.0f, 3.0f));
         b2Body* piece = g.held[0];
         g.PlayerControl();
@@ -190,8 +190,8 @@ TEST_F(PlayerControlTest, StickSteersOutsideItsDeadZone)
         {0, -500, b2Vec2(0.0f, 20.0f)},
         {1000, 1000, b2Vec2(40.0f, -40.0f)},  // not normalised
     };
-    g_settings.controlerMode[1] = Joystick2;
-    g_settings.useAxis[1] = true;
+    context.settings.controlerMode[1] = Joystick2;
+    context.settings.useAxis[1] = true;
     Game& g = Playing();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.lX << ", " << c.lY);

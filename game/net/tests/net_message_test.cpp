@@ -113,7 +113,7 @@ TEST(NetMessage, MalformedOrOutOfWindowIsDropped)
         {"unknown start key", Encode(Start{1, 0x20, 4, 10, 8})},
         {"endless iterations", Encode(Start{1, 0, 4, ITERATIONS_MAX + 1, 8})},
         {"negative iterations", Encode(Start{1, 0, 4, -1, 8})},
-        {"endless bubbles", Encode(Start{1, 0, 4, 10, EFFECTS_MAX + 1})},
+        {"endless bubbles", Encode(Start{1, 0, 4, 10, EFFECT_NUM_MAX + 1})},
         {"truncated inputs", Bytes(inputs.begin(), inputs.end() - 1)},
         {"run of zero", {3, 0, 0, 0, 0, 1, 1, 0, 0}},
         {"unknown input bit", {3, 0, 0, 0, 0, 1, 0x00, 0x20, 1}},

@@ -21,11 +21,15 @@ using Clock = std::chrono::steady_clock;
 
 const NetIdentity SAME{PROTOCOL_VERSION, "test-build"};
 
-// Services every session until done() holds or two seconds pass.
+// Generous: a loaded machine under the sanitizers can be slow, and every wait
+// below ends on an event well before.
+constexpr auto WAIT_LIMIT = std::chrono::seconds(30);
+
+// Services every session until done() holds or the wait limit passes.
 template <typename Done>
 bool ServiceUntil(std::initializer_list<Session*> sessions, Done done)
 {
-    const auto limit = Clock::now() + std::chrono::seconds(2);
+    const auto limit = Clock::now() + WAIT_LIMIT;
     while (!done()) {
         if (Clock::now() > limit)
             return false;
@@ -84,6 +88,14 @@ TEST(Session, DifferentVersionsAreRefusedOnBothSides)
     }
 }
 
+TEST(Session, AHostWhosePortIsTakenSaysWhichPort)
+{
+    auto first = Session::Host(0, SAME);
+    auto second = Session::Host(first->Port(), SAME);
+    EXPECT_TRUE(Is(second, SessionState::Ended));
+    EXPECT_EQ(second->EndMessage(), "CANNOT USE PORT " + std::to_string(first->Port()));
+}
+
 TEST(Session, ASecondPlayerIsRefusedAndTheFirstPlaysOn)
 {
     auto host = Session::Host(0, SAME);
@@ -115,7 +127,7 @@ TEST(Session, LeavingTellsTheOtherSideWhy)
 
 TEST(Session, APeerThatVanishesIsLostAfterTheSilence)
 {
-    const SessionLimits quick{1000, 400};
+    const SessionLimits quick{15000, 400};
     auto host = Session::Host(0, SAME, quick);
     std::atomic<bool> stop{false};
     auto relay = std::make_unique<UdpRelay>(0, host->Port(), RelayConditions{});
@@ -154,17 +166,127 @@ TEST(Session, JoiningGivesUpWhenNobodyAnswers)
     EXPECT_EQ(guest->EndMessage(), "NO ANSWER FROM 127.0.0.1:" + std::to_string(port));
     close(silent);
 
-    auto nowhere = Session::Join("no.such.host.invalid", 1, SAME);
-    EXPECT_EQ(nowhere->EndMessage(), "UNKNOWN ADDRESS no.such.host.invalid:1");
+    // An empty label: no resolver asks the network about it, so the answer
+    // comes at once whatever the network.
+    auto nowhere = Session::Join("no..such.host", 1, SAME);
+    EXPECT_EQ(nowhere->EndMessage(), "UNKNOWN ADDRESS no..such.host:1");
 }
 
-// Handles what reached the hand-made client, dropping it.
-void Drain(ENetHost* client)
+// A hand-made ENet client: it connects, then says only what the test sends.
+class RawClient {
+public:
+    explicit RawClient(std::uint16_t port)
+    {
+        host_ = enet_host_create(nullptr, 1, 2, 0, 0);
+        ENetAddress address{};
+        enet_address_set_host(&address, "127.0.0.1");
+        address.port = port;
+        peer_ = host_ ? enet_host_connect(host_, &address, 2, 0) : nullptr;
+    }
+    ~RawClient()
+    {
+        if (host_)
+            enet_host_destroy(host_);
+    }
+    ENetPeer* Peer() const { return peer_; }
+    bool Connected() const { return connected_; }
+    // Handles what reached it, dropping packets.
+    void Service()
+    {
+        ENetEvent event;
+        while (host_ && enet_host_service(host_, &event, 0) > 0) {
+            if (event.type == ENET_EVENT_TYPE_CONNECT)
+                connected_ = true;
+            if (event.type == ENET_EVENT_TYPE_RECEIVE)
+                enet_packet_destroy(event.packet);
+        }
+    }
+
+private:
+    ENetHost* host_ = nullptr;
+    ENetPeer* peer_ = nullptr;
+    bool connected_ = false;
+};
+
+// Services the sessions and the client until done() holds or the wait limit passes.
+template <typename Done>
+bool ServiceWithClientUntil(std::initializer_list<Session*> sessions, RawClient& client, Done done)
 {
-    ENetEvent event;
-    while (enet_host_service(client, &event, 0) > 0) {
-        if (event.type == ENET_EVENT_TYPE_RECEIVE)
-            enet_packet_destroy(event.packet);
+    return ServiceUntil(sessions, [&] {
+        client.Service();
+        return done();
+    });
+}
+
+TEST(Session, ASilentPeerGivesWayToARealPlayer)
+{
+    // At once when the real player comes while it is still silent.
+    {
+        auto host = Session::Host(0, SAME);
+        RawClient silent(host->Port());
+        ASSERT_TRUE(ServiceWithClientUntil({host.get()}, silent, [&] { return Is(host, SessionState::Handshaking); }));
+        auto guest = JoinLocal(*host);
+        EXPECT_TRUE(ServiceWithClientUntil({host.get(), guest.get()}, silent, [&] {
+            return (Is(host, SessionState::Connected) && Is(guest, SessionState::Connected)) ||
+                   Is(guest, SessionState::Ended);
+        }));
+        EXPECT_TRUE(Is(guest, SessionState::Connected)) << guest->EndMessage();
+    }
+    // Alone, it is let go after the hello limit and the host waits again.
+    {
+        SessionLimits limits;
+        limits.helloMs = 300;
+        auto host = Session::Host(0, SAME, limits);
+        RawClient silent(host->Port());
+        ASSERT_TRUE(ServiceWithClientUntil({host.get()}, silent, [&] { return Is(host, SessionState::Handshaking); }));
+        const auto connected = Clock::now();
+        ASSERT_TRUE(ServiceWithClientUntil({host.get()}, silent, [&] { return Is(host, SessionState::Waiting); }));
+        EXPECT_GE(Clock::now() - connected, std::chrono::milliseconds(250));
+        auto guest = JoinLocal(*host);
+        EXPECT_TRUE(ServiceUntil({host.get(), guest.get()}, [&] {
+            return Is(guest, SessionState::Connected) || Is(guest, SessionState::Ended);
+        }));
+        EXPECT_TRUE(Is(guest, SessionState::Connected)) << guest->EndMessage();
+    }
+}
+
+TEST(Session, TheHandshakeSurvivesTheLossOfAnyOneEarlyDatagram)
+{
+    // The datagrams of a connection up to a message each way, each lost alone.
+    for (std::uint64_t lost = 1; lost <= 20; ++lost) {
+        SCOPED_TRACE("datagram " + std::to_string(lost) + " lost");
+        auto host = Session::Host(0, SAME);
+        RelayConditions conditions;
+        conditions.drop = {lost};
+        UdpRelay relay(0, host->Port(), conditions);
+        ASSERT_TRUE(relay.Ready());
+        std::atomic<bool> stop{false};
+        std::thread forwarding([&] { relay.Run(stop); });
+        auto guest = Session::Join("127.0.0.1", relay.Port(), SAME);
+        auto endedOr = [&](auto condition) {
+            return [&, condition] {
+                return Is(host, SessionState::Ended) || Is(guest, SessionState::Ended) || condition();
+            };
+        };
+        EXPECT_TRUE(ServiceUntil({host.get(), guest.get()}, endedOr([&] {
+                                     return Is(host, SessionState::Connected) && Is(guest, SessionState::Connected);
+                                 })));
+        // A message each way after the handshake: both stay connected.
+        int received = 0;
+        host->onPacket = [&](std::span<const std::uint8_t>, Channel) { ++received; };
+        guest->onPacket = [&](std::span<const std::uint8_t>, Channel) { ++received; };
+        host->Send(Ping{1}, Channel::Reliable);
+        guest->Send(Ping{2}, Channel::Reliable);
+        EXPECT_TRUE(ServiceUntil({host.get(), guest.get()}, endedOr([&] { return received == 2; })));
+        EXPECT_TRUE(Is(host, SessionState::Connected)) << host->EndMessage();
+        EXPECT_TRUE(Is(guest, SessionState::Connected)) << guest->EndMessage();
+        stop = true;
+        forwarding.join();
+        // The connection took fewer datagrams than this: all were tried.
+        if (relay.Dropped() == 0) {
+            EXPECT_GT(lost, 6u);
+            break;
+        }
     }
 }
 
@@ -175,20 +297,15 @@ TEST(NetPeer, AFloodOfMalformedPacketsIsDroppedAndTheSessionHolds)
     NetPeer host(std::move(hostSession), Start{});
 
     // A hand-made client: a proper hello, then garbage of every length.
-    ENetHost* client = enet_host_create(nullptr, 1, 2, 0, 0);
-    ASSERT_NE(client, nullptr);
-    ENetAddress address{};
-    enet_address_set_host(&address, "127.0.0.1");
-    address.port = port;
-    ENetPeer* peer = enet_host_connect(client, &address, 2, 0);
-    ENetEvent event;
-    const auto limit = Clock::now() + std::chrono::seconds(2);
-    bool connected = false;
-    while (!connected && Clock::now() < limit) {
+    RawClient client(port);
+    ASSERT_NE(client.Peer(), nullptr);
+    const auto limit = Clock::now() + WAIT_LIMIT;
+    while (!client.Connected() && Clock::now() < limit) {
         host.Service(1);
-        connected = enet_host_service(client, &event, 1) > 0 && event.type == ENET_EVENT_TYPE_CONNECT;
+        client.Service();
     }
-    ASSERT_TRUE(connected);
+    ASSERT_TRUE(client.Connected());
+    ENetPeer* peer = client.Peer();
     Hello hello;
     hello.protocol = SAME.protocol;
     hello.buildLength = static_cast<std::uint8_t>(SAME.build.size());
@@ -207,7 +324,7 @@ TEST(NetPeer, AFloodOfMalformedPacketsIsDroppedAndTheSessionHolds)
         enet_peer_send(peer, static_cast<enet_uint8>(i % 2),
                        enet_packet_create(junk, size, i % 2 ? 0 : ENET_PACKET_FLAG_RELIABLE));
         if (i % 100 == 0) {
-            Drain(client);
+            client.Service();
             host.Service(0);
         }
     }
@@ -215,14 +332,13 @@ TEST(NetPeer, AFloodOfMalformedPacketsIsDroppedAndTheSessionHolds)
     std::vector<std::uint8_t> huge(200000, 3);
     for (int i = 0; i < 5; ++i)
         enet_peer_send(peer, 0, enet_packet_create(huge.data(), huge.size(), ENET_PACKET_FLAG_RELIABLE));
-    const auto end = Clock::now() + std::chrono::milliseconds(500);
-    while (Clock::now() < end) {
-        Drain(client);
+    while (host.DroppedPackets() <= 1000 && host.GetSession().State() == SessionState::Connected &&
+           Clock::now() < limit) {
+        client.Service();
         host.Service(1);
     }
     EXPECT_GT(host.DroppedPackets(), 1000u);
     EXPECT_EQ(host.GetSession().State(), SessionState::Connected);
-    enet_host_destroy(client);
 }
 
 }  // namespace

@@ -68,6 +68,19 @@ void LogDone(int, void* log)
     static_cast<ChannelLog*>(log)->done = true;
 }
 
+// What the mixer put out, after every volume.
+std::atomic<long> outputBytes = 0;
+std::atomic<int> outputPeak = 0;
+
+void LogOutput(void*, Uint8* stream, int length)
+{
+    const auto* samples = reinterpret_cast<const Sint16*>(stream);
+    for (int i = 0; i < length / 2; ++i)
+        if (std::abs(samples[i]) > outputPeak)
+            outputPeak = std::abs(samples[i]);
+    outputBytes += length;
+}
+
 int mediaEvents = 0;
 
 LRESULT SoundWindowProc(HWND, UINT message, WPARAM, LPARAM)
@@ -359,6 +372,62 @@ TEST_F(SoundTest, StreamRestartsFromTheStartWhenItsEndIsHandled)
     EXPECT_TRUE(Mix_PlayingMusic());
     EXPECT_LT(MusicPosition(), 0.1);
     EXPECT_EQ(g_currentMusic, stream);
+}
+
+// The test tone's peak, as the mixer puts it out at full volume.
+constexpr int TONE_PEAK = 8000;
+
+TEST_F(SoundTest, VolumesScaleWhatIsHeard)
+{
+    const struct {
+        const char* name;
+        int music;
+        int effects;
+        bool asMusic;
+        const char* file;  // ".wav" plays on a channel, anything else as a stream
+        double share;
+    } cases[] = {
+        {"effect at full", 0, 100, false, "bomb.wav", 1.0},
+        {"effect at half", 0, 50, false, "bomb.wav", 0.5},
+        {"effect muted", 100, 0, false, "bomb.wav", 0.0},
+        {"wave music at a quarter", 25, 100, true, "loop.wav", 0.25},
+        {"wave music muted", 0, 100, true, "loop.wav", 0.0},
+        {"stream music at half", 50, 0, true, "tune.music", 0.5},
+        {"stream music muted", 0, 100, true, "tune.music", 0.0},
+        {"beyond the range is held to it", 250, -3, true, "tune.music", 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Set before the device opens, as the start-up does.
+        SetVolumes(c.music, c.effects);
+        Open();
+        const int sound = LoadSound(Tone(c.file, RATE).c_str());
+        ASSERT_GE(sound, 0);
+        outputBytes = 0;
+        outputPeak = 0;
+        Mix_SetPostMix(LogOutput, nullptr);
+        PlaySound(c.asMusic, sound);
+        ASSERT_TRUE(PumpUntil([] { return outputBytes > BytesOf(RATE / 5); }));
+        Mix_SetPostMix(nullptr, nullptr);
+        EXPECT_NEAR(outputPeak, c.share * TONE_PEAK, 0.02 * TONE_PEAK);
+        ReleaseSounds();
+    }
+}
+
+TEST_F(SoundTest, VolumesChangeWhilePlayingAndReachChannelsMadeLater)
+{
+    Open();
+    SetVolumes(30, 0);
+    EXPECT_EQ(Mix_VolumeMusic(-1), 30 * MIX_MAX_VOLUME / 100);
+    EXPECT_EQ(Mix_Volume(0, -1), 30 * MIX_MAX_VOLUME / 100) << "the channel of a Wave music";
+    const int bomb = LoadSound(Tone("bomb.wav", RATE).c_str());
+    const int effects = 3 * Mix_AllocateChannels(-1);
+    for (int i = 0; i < effects; ++i)
+        PlaySound(false, bomb);
+    const int channels = Mix_AllocateChannels(-1);
+    ASSERT_GT(channels, effects);
+    for (int channel = 1; channel < channels; ++channel)
+        EXPECT_EQ(Mix_Volume(channel, -1), 0) << "channel " << channel;
 }
 
 TEST_F(SoundTest, WithoutAudioEverySoundIsMinusOne)

@@ -12,7 +12,7 @@ std::vector<std::uint8_t> Encode(const RecordedMatch& match, const std::vector<F
     ReplayWriter writer(match.start, false);
     for (std::size_t k = 0; k < frames.size(); ++k) {
         writer.Frame(frames[k]);
-        if ((k + 1) % CHECKPOINT_INTERVAL == 0)
+        if ((k + 1) % HASH_INTERVAL == 0)
             writer.Checkpoint(match.hashes[k]);
     }
     FrameInput trailing = frames.back();
@@ -30,7 +30,6 @@ struct Played {
 Played Play(const Replay& replay)
 {
     ReplayPlayer player(replay);
-    player.Start();
     while (player.Step()) {
     }
     return {player.DivergedAfter(), player.LastAgreed(), player.UpdatesDone(), player.Match().quitFrame};
@@ -60,7 +59,7 @@ TEST_F(ReplayTest, WrittenReplayReadsBackAndPlaysToEveryHash)
             if (recorded.joysticksRead >> j & 1)
                 ASSERT_TRUE(read.joysticks[j] == recorded.joysticks[j]) << "frame " << k;
         }
-        EXPECT_EQ(checkpoint.has_value(), k > 0 && k % CHECKPOINT_INTERVAL == 0) << "frame " << k;
+        EXPECT_EQ(checkpoint.has_value(), k > 0 && k % HASH_INTERVAL == 0) << "frame " << k;
     }
     EXPECT_FALSE(reader.NextFrame(checkpoint)) << "then the input after the last update";
 
@@ -80,7 +79,7 @@ TEST_F(ReplayTest, CursorIsKeptWhileTheMouseButtonIsHeld)
     };
     const Frame frames[] = {{10, 10, false}, {50, 60, true}, {-5, 700, true}, {300, 300, false}, {301, 300, true}};
     StartState start;
-    start.controlerMode[0] = Mouse;
+    start.context.settings.controlerMode[0] = Mouse;
     ReplayWriter writer(start, true);
     ReplayWriter keysOnly(start, false);
     FrameInput input;

@@ -11,11 +11,10 @@
 #include <unistd.h>
 
 #include "common/input/virtual_keys.h"
+#include "game/match/frame_input.h"
 #include "game/match/game.h"
-#include "game/platform/clock.h"
-#include "game/platform/random.h"
-#include "game/replay/frame_input.h"
-#include "game/replay/start_state.h"
+#include "game/match/start_state.h"
+#include "game/platform/frame_clock.h"
 
 struct RecordedMatch {
     StartState start;
@@ -35,19 +34,10 @@ protected:
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         std::filesystem::current_path(folder);
-        g_settings = Settings{};
-        SeedRandom(4242);
-        UseManualClock(50000);
-        ResetKeyStates();
-        g_nextScene = NoScene;
     }
 
     void TearDown() override
     {
-        StopFeeding();
-        CaptureJoysticksInto(nullptr);
-        ResetKeyStates();
-        g_joystickCount = 0;
         std::filesystem::current_path(home);
         std::filesystem::remove_all(folder);
     }
@@ -58,33 +48,22 @@ protected:
     // on a joystick's stick (right), with a pause, menu moves and a retry.
     static RecordedMatch RecordScriptedMatch(int updates);
 
-    // Plays the record back from scrambled process state; the hashes after
-    // each Update.
+    // Plays the record back in a match of its own; the hashes after each Update.
     static std::vector<std::uint64_t> PlayBack(const StartState& start, const std::vector<FrameInput>& frames);
 
     std::filesystem::path home;
     std::filesystem::path folder;
 };
 
-inline Game* liveGame = nullptr;
-inline int scriptFrame = 0;
-
-inline LRESULT ToLiveGame(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return liveGame ? liveGame->HandleMessage(window, message, wParam, lParam) : 0;
-}
-
 // The right player's pad: the stick swings, button 4 (NEXT) taps now and then.
-inline bool ScriptedPad(int joystick, JoyState& reading)
+inline JoyState ScriptedPad(int k)
 {
-    if (joystick != 0)
-        return false;
-    reading = JoyState{};
-    reading.lX = (scriptFrame / 37 % 3 - 1) * 800;
-    reading.lY = (scriptFrame / 53 % 3 - 1) * 600;
-    if (scriptFrame % 90 < 2)
+    JoyState reading;
+    reading.lX = (k / 37 % 3 - 1) * 800;
+    reading.lY = (k / 53 % 3 - 1) * 600;
+    if (k % 90 < 2)
         reading.rgbButtons[4] = 0x80;
-    return true;
+    return reading;
 }
 
 inline std::vector<InputMessage> ScriptedMessages(int k)
@@ -101,92 +80,71 @@ inline std::vector<InputMessage> ScriptedMessages(int k)
     }
 }
 
-inline void HoldScriptedKeys(int k)
+inline void HoldScriptedKeys(FrameInput& input, int k)
 {
-    SetKeyState('A', k % 120 < 30);
-    SetKeyState('D', k % 120 >= 30 && k % 120 < 60);
-    SetKeyState('W', k % 70 < 10);
-    SetKeyState(' ', k % 100 == 50);
+    input.keys['A'] = k % 120 < 30;
+    input.keys['D'] = k % 120 >= 30 && k % 120 < 60;
+    input.keys['W'] = k % 70 < 10;
+    input.keys[' '] = k % 100 == 50;
 }
 
-inline void PlayAgainstComputer(int updates)
+inline void PlayAgainstComputer(MatchContext& context, FrameClock& clock, int updates)
 {
-    Game game;
-    game.Init(VersusComputer);
+    Game game(context);
+    game.Init(MakeStart(VersusComputer, context, clock.Now()));
+    FrameInput input;
     for (int k = 0; k < updates; ++k) {
-        if (k == 330) {
-            game.HandleMessage(nullptr, WM_KEYDOWN, VK_F2, 1);
-            game.HandleMessage(nullptr, WM_KEYDOWN, 'W', 1);
-            game.HandleMessage(nullptr, WM_KEYDOWN, VK_F2, 1);
-        }
-        game.Update();
-        AdvanceManualClock(1000.0 / 60.0);
+        if (k == 330)
+            input.messages = {{WM_KEYDOWN, VK_F2, 1}, {WM_KEYDOWN, 'W', 1}, {WM_KEYDOWN, VK_F2, 1}};
+        input.clock = clock.Now();
+        game.Update(input);
+        input.messages.clear();
+        clock.Advance();
     }
 }
 
 inline RecordedMatch ReplayTest::RecordScriptedMatch(int updates)
 {
-    PlayAgainstComputer(500);
-    PlayAgainstComputer(400);
-    quitBlinkOn = true;
-    g_settings.controlerMode[1] = Joystick1;
-    g_settings.useAxis[1] = true;
-    g_joystickCount = 1;
-    WindowHandle window{ToLiveGame, nullptr, nullptr};
-    SetJoystickFeed(ScriptedPad, &window);
+    MatchContext context;
+    context.random.state = 4242;
+    FrameClock clock(50000);
+    PlayAgainstComputer(context, clock, 500);
+    PlayAgainstComputer(context, clock, 400);
+    context.quitBlinkOn = true;
+    context.settings.controlerMode[1] = Joystick1;
+    context.settings.useAxis[1] = true;
+    context.joysticks.count = 1;
 
     RecordedMatch match;
-    SetKeyState('2', true);  // triangle blocks
-    match.start = CaptureStartState(TwoPlayers);
-    Game game;
-    liveGame = &game;
-    game.Init(TwoPlayers);
-    SetKeyState('2', false);
-    CaptureMatchStart(match.start, game);
+    match.start = MakeStart(TwoPlayers, context, clock.Now());
+    match.start.keys['2'] = true;  // triangle blocks
+    Game game(context);
+    game.Init(match.start);
     for (int k = 0; k < updates; ++k) {
         FrameInput input;
         input.messages = ScriptedMessages(k);
-        for (const InputMessage& m : input.messages)
-            game.HandleMessage(nullptr, m.message, m.wParam, m.lParam);
         if (k > 0)
-            AdvanceManualClock(1000.0 / 60.0);
-        HoldScriptedKeys(k);
-        CaptureFrameInput(input);
-        scriptFrame = k;
-        CaptureJoysticksInto(&input);
-        game.Update();
-        CaptureJoysticksInto(nullptr);
+            clock.Advance();
+        HoldScriptedKeys(input, k);
+        input.clock = clock.Now();
+        input.joysticksRead = 1;
+        input.joysticks[0] = ScriptedPad(k);
+        game.Update(input);
         match.frames.push_back(input);
         match.hashes.push_back(HashBodies(*game.world));
     }
-    SetJoystickFeed(nullptr, nullptr);
-    liveGame = nullptr;
     return match;
 }
 
 inline std::vector<std::uint64_t> ReplayTest::PlayBack(const StartState& start, const std::vector<FrameInput>& frames)
 {
-    // Whatever the process holds now must not matter.
-    SeedRandom(1);
-    UseManualClock(7);
-    lastComputerDrop[0] = lastComputerDrop[1] = 0;
-    keyRepeatTime = axisRepeatTime = 0;
-    quitBlinkOn = false;
-    ResetKeyStates();
-    g_settings = Settings{};
-    g_joystickCount = 0;
-    g_joyState[0] = g_joyState[1] = JoyState{};
-
-    RestoreStartState(start);
-    Game game;
-    game.Init(start.mode);
-    RestoreMatchStart(start, game);
+    MatchContext context = start.context;
+    Game game(context);
+    game.Init(start);
     std::vector<std::uint64_t> hashes;
     for (const FrameInput& input : frames) {
-        FeedFrameInput(input, &game);
-        game.Update();
+        game.Update(input);
         hashes.push_back(HashBodies(*game.world));
     }
-    StopFeeding();
     return hashes;
 }

@@ -2,6 +2,8 @@
 // one per mode. Every rule change that moves a match breaks them: then the
 // rules version goes up and they are recorded again, in the same commit.
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "game/replay/replay_file.h"
 #include "game/replay/replay_player.h"
@@ -33,7 +35,6 @@ TEST_F(ReplayTest, RecordedGamesPlayBackThroughEveryCheckpoint)
         EXPECT_EQ(replay->start.mode, fixture.mode);
         ASSERT_GE(replay->updates, 60u * 40u) << "a fixture holds most of a minute";
         ReplayPlayer player(*replay);
-        player.Start();
         while (player.Step()) {
         }
         EXPECT_EQ(player.DivergedAfter(), -1) << "last agreed after update " << player.LastAgreed();
@@ -41,6 +42,43 @@ TEST_F(ReplayTest, RecordedGamesPlayBackThroughEveryCheckpoint)
         EXPECT_EQ(player.Match().level, fixture.level);
         EXPECT_FALSE(player.Match().writesHighScore);
     }
+}
+
+std::optional<Replay> LoadFixture(const char* name)
+{
+    std::string error;
+    std::optional<Replay> replay = LoadReplay((std::filesystem::path(REPLAY_FIXTURES) / name).string(), &error);
+    EXPECT_TRUE(replay) << name << ": " << error;
+    return replay;
+}
+
+// Two matches in one process, stepped in turn frame by frame, each with its
+// context: each ends as it does alone, so nothing of one leaks into the other.
+TEST_F(ReplayTest, TwoMatchesInterleavedEndAsEachAlone)
+{
+    const std::optional<Replay> replays[2] = {LoadFixture("two-players.tvr"), LoadFixture("versus-computer.tvr")};
+    ASSERT_TRUE(replays[0] && replays[1]);
+    std::uint64_t alone[2];
+    for (int i = 0; i < 2; ++i) {
+        ReplayPlayer player(*replays[i]);
+        while (player.Step()) {
+        }
+        ASSERT_EQ(player.DivergedAfter(), -1);
+        alone[i] = HashBodies(*player.Match().world);
+    }
+    ASSERT_NE(alone[0], alone[1]);
+
+    ReplayPlayer first(*replays[0]);
+    ReplayPlayer second(*replays[1]);
+    bool running[2] = {true, true};
+    while (running[0] || running[1]) {
+        running[0] = running[0] && first.Step();
+        running[1] = running[1] && second.Step();
+    }
+    EXPECT_EQ(first.DivergedAfter(), -1);
+    EXPECT_EQ(second.DivergedAfter(), -1);
+    EXPECT_EQ(HashBodies(*first.Match().world), alone[0]);
+    EXPECT_EQ(HashBodies(*second.Match().world), alone[1]);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/cli/command_line.h"
+#include "game/net/session.h"
 #include "game/shell/launch_options.h"
 
 namespace {
@@ -71,7 +72,7 @@ TEST(LaunchOptions, OnlinePlayHostsOrJoinsOneAddress)
         std::optional<int> status;
         std::optional<std::uint16_t> hostPort;
     } const cases[] = {
-        {"host, default port", {"--host"}, std::nullopt, DEFAULT_ONLINE_PORT},
+        {"host, default port", {"--host"}, std::nullopt, DEFAULT_PORT},
         {"host on a port", {"--host", "4000"}, std::nullopt, 4000},
         {"host on port 0", {"--host", "0"}, USAGE_EXIT_STATUS, std::nullopt},
         {"join an address", {"--join", "192.168.1.20"}, std::nullopt, std::nullopt},

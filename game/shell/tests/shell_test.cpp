@@ -10,7 +10,7 @@
 #include "common/settings/settings.h"
 #include "game/platform/messages.h"
 #include "game/shell/frame_pacer.h"
-#include "game/shell/scene.h"
+#include "game/scene/scene.h"
 #include "game/shell/shell.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "game/platform/sound.h"
 #include "game/platform/tests/wave_file.h"
 #include "game/shell/launch_options.h"
-#include "game/shell/scene.h"
+#include "game/scene/scene.h"
 #include "game/shell/shell.h"
 
 namespace {
@@ -79,7 +79,6 @@ TEST(StartUpOrderTest, SettingsReachEveryServiceInTheirOrder)
     EXPECT_NE(g_fontMiddle, nullptr);
     EXPECT_NE(g_fontLarge, nullptr);
     EXPECT_EQ(g_settings.iterations, 7);
-    EXPECT_EQ(StepIterations(), 7);
 
     ReleaseSounds();
     ReleaseInput();

@@ -15,7 +15,8 @@
 #include "game/platform/graphics.h"
 #include "game/platform/sound.h"
 #include "game/shell/launch_options.h"
-#include "game/shell/scene.h"
+#include "game/platform/messages.h"
+#include "game/scene/scene.h"
 #include "game/shell/shell.h"
 
 namespace {

@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -36,9 +38,9 @@ struct Received {
     std::vector<std::uint8_t> order;
 };
 
-// Sends datagrams 0..n-1 to the relay and collects what reaches the target
-// within the given time.
-Received Forward(const RelayConditions& conditions, int n, std::chrono::milliseconds within)
+// Sends datagrams 0..n-1 to the relay and collects what reaches the target:
+// everything the relay sent on, once it has taken all n and holds none.
+Received Forward(const RelayConditions& conditions, int n)
 {
     std::uint16_t targetPort = 0;
     std::uint16_t senderPort = 0;
@@ -56,10 +58,15 @@ Received Forward(const RelayConditions& conditions, int n, std::chrono::millisec
     for (int i = 0; i < n; ++i) {
         const std::uint8_t byte = static_cast<std::uint8_t>(i);
         sendto(sender, &byte, 1, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-        std::this_thread::sleep_for(1ms);
     }
+    // Generous: a loaded machine may take long, but nothing is lost on loopback.
+    const auto limit = start + 30s;
     Received received;
-    while (Clock::now() - start < within) {
+    auto allThrough = [&] {
+        return relay.Taken() == static_cast<std::uint64_t>(n) && relay.InFlight() == 0 &&
+               static_cast<std::uint64_t>(received.count) == relay.Forwarded();
+    };
+    while (!allThrough() && Clock::now() < limit) {
         pollfd fd{target, POLLIN, 0};
         if (poll(&fd, 1, 10) <= 0)
             continue;
@@ -70,6 +77,8 @@ Received Forward(const RelayConditions& conditions, int n, std::chrono::millisec
             received.order.push_back(byte);
         }
     }
+    EXPECT_TRUE(allThrough()) << "taken " << relay.Taken() << " of " << n << ", received " << received.count
+                              << " of " << relay.Forwarded();
     stop = true;
     forwarding.join();
     close(target);
@@ -79,30 +88,35 @@ Received Forward(const RelayConditions& conditions, int n, std::chrono::millisec
 
 TEST(UdpRelay, AppliesItsConditions)
 {
-    const Received plain = Forward({}, 100, 500ms);
+    const Received plain = Forward({}, 100);
     EXPECT_EQ(plain.count, 100);
     EXPECT_TRUE(std::is_sorted(plain.order.begin(), plain.order.end()));
 
     RelayConditions delayed;
     delayed.delayMs = 80;
-    EXPECT_GE(Forward(delayed, 5, 500ms).first, 75ms);
+    EXPECT_GE(Forward(delayed, 5).first, 75ms);
 
     RelayConditions lossy;
     lossy.loss = 0.5;
-    const int kept = Forward(lossy, 200, 800ms).count;
+    const int kept = Forward(lossy, 200).count;
     EXPECT_GT(kept, 60);
     EXPECT_LT(kept, 140);
 
     RelayConditions doubled;
     doubled.duplication = 1.0;
-    EXPECT_EQ(Forward(doubled, 50, 500ms).count, 100);
+    EXPECT_EQ(Forward(doubled, 50).count, 100);
 
     RelayConditions shuffled;
     shuffled.reordering = 0.3;
     shuffled.delayMs = 10;
-    const Received reordered = Forward(shuffled, 100, 800ms);
+    const Received reordered = Forward(shuffled, 100);
     EXPECT_EQ(reordered.count, 100);
     EXPECT_FALSE(std::is_sorted(reordered.order.begin(), reordered.order.end()));
+
+    RelayConditions chosen;
+    chosen.drop = {1, 3, 10};
+    const Received holed = Forward(chosen, 10);
+    EXPECT_EQ(holed.order, (std::vector<std::uint8_t>{1, 3, 4, 5, 6, 7, 8}));
 }
 
 }  // namespace

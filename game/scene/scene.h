@@ -14,8 +14,6 @@ public:
 
 enum SceneId : int { NoScene = 0, MenuScene = 1, GameScene = 2, OnlineScene = 3 };
 
-extern HWND g_hwnd;
-extern Scene* g_scene;
 // A request: set g_nextSceneArg first, then g_nextScene. Carried out at the
 // start of the next frame; a request made inside Init is discarded.
 extern int g_nextScene;

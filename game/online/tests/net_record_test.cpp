@@ -3,11 +3,8 @@
 #include <random>
 
 #include "common/input/virtual_keys.h"
-#include "common/settings/settings.h"
 #include "game/match/game.h"
-#include "game/net/net_record.h"
-#include "game/platform/clock.h"
-#include "game/platform/random.h"
+#include "game/online/net_record.h"
 
 namespace {
 
@@ -43,11 +40,13 @@ TEST(NetRecord, AFrameHoldsBothSidesKeysAndTheirPressesInOrder)
 // both sides; the world's hash at the end.
 std::uint64_t PlayNetMatch(const Start& start, int frames)
 {
-    Game game;
-    BeginNetMatch(game, start);
+    const StartState state = NetStartState(start);
+    MatchContext context = state.context;
+    Game game(context);
+    game.Init(state);
     std::mt19937 random(3);
     NetInput held[2] = {};
-    FrameInput record;
+    FrameInput input;
     for (int f = 0; f < frames; ++f) {
         NetInput inputs[2];
         for (int side = 0; side < 2; ++side) {
@@ -55,15 +54,15 @@ std::uint64_t PlayNetMatch(const Start& start, int frames)
                 held[side] = static_cast<NetInput>(random() % 16);
             inputs[side] = held[side] | (random() % 25 == 0 ? Held(NEXT) | Pressed(NEXT) : 0);
         }
-        FillNetFrameInput(record, start, static_cast<std::uint32_t>(f), inputs[0], inputs[1]);
-        FeedFrameInput(record, &game);
-        game.Update();
-        StopFeeding();
+        FillNetFrameInput(input, start, static_cast<std::uint32_t>(f), inputs[0], inputs[1]);
+        game.Update(input);
     }
     return HashBodies(*game.world);
 }
 
-TEST(NetRecord, AMatchIsTheSameWhateverThisMachineDidBefore)
+// Nothing of this machine's settings comes into the match: both machines
+// play the same one whatever each player set up.
+TEST(NetRecord, AMatchIsTheSameWhateverThisMachinesSettings)
 {
     Start start;
     start.seed = 77;
@@ -72,22 +71,16 @@ TEST(NetRecord, AMatchIsTheSameWhateverThisMachineDidBefore)
     g_settings = Settings{};
     const std::uint64_t clean = PlayNetMatch(start, 900);
 
-    // Another player's settings and the leftovers of earlier matches.
     g_settings.iterations = 3;
     g_settings.effectNum = 50;
     g_settings.keyCode[0][LEFT] = 'J';
     g_settings.controlerMode[1] = Mouse;
-    SeedRandom(999);
-    UseManualClock(7);
-    lastComputerDrop[0] = lastComputerDrop[1] = 7;
-    quitBlinkOn = !quitBlinkOn;
-    SetKeyState('2', true);
     EXPECT_EQ(PlayNetMatch(start, 900), clean);
+    g_settings = Settings{};
 
     Start otherSeed = start;
     otherSeed.seed = 78;
     EXPECT_NE(PlayNetMatch(otherSeed, 900), clean);
-    UseRealClock();
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-#include "game/net/net_record.h"
+#include "game/online/net_record.h"
 
 #include <algorithm>
 
-#include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
 #include "common/settings/settings.h"
-#include "game/match/game.h"
+#include "game/platform/frame_clock.h"
 
 namespace {
 
@@ -31,44 +30,29 @@ Start HostStart(std::uint32_t seed, std::uint8_t startKeys, std::uint32_t clock)
 {
     Start start;
     start.seed = seed;
-    start.startKeys = startKeys & 0x1F;
+    start.startKeys = startKeys & ((1 << OPTION_KEY_COUNT) - 1);
     start.iterations = std::clamp(g_settings.iterations, 0, ITERATIONS_MAX);
-    start.effectNum = std::clamp(g_settings.effectNum, 0, EFFECTS_MAX);
+    start.effectNum = std::clamp(g_settings.effectNum, 0, EFFECT_NUM_MAX);
     start.clock = clock;
     return start;
 }
 
 StartState NetStartState(const Start& start)
 {
-    const Settings defaults;
     StartState state;
     state.mode = TwoPlayers;
-    state.randomState = start.seed;
     state.clock = start.clock;
+    MatchContext& context = state.context;
+    context.random.state = start.seed;
     // The repeat guards as if no menu had moved for a long while.
-    state.keyRepeatTime = start.clock - 1000;
-    state.axisRepeatTime = start.clock - 1000;
-    for (int k = 0; k < 5; ++k)
-        state.keys['1' + k] = (start.startKeys >> k & 1) != 0;
-    state.iterations = start.iterations;
-    state.effectNum = start.effectNum;
-    for (int side = 0; side < 2; ++side) {
-        state.controlerMode[side] = Keyboard;
-        std::copy_n(defaults.keyCode[side], ACTION_COUNT, state.keyCode[side]);
-        std::copy_n(defaults.joyButton[side], ACTION_COUNT, state.joyButton[side]);
-    }
+    context.keyRepeatTime = start.clock - 1000;
+    context.axisRepeatTime = start.clock - 1000;
+    for (int k = 0; k < OPTION_KEY_COUNT; ++k)
+        state.keys[FIRST_OPTION_KEY + k] = (start.startKeys >> k & 1) != 0;
+    context.settings.iterations = start.iterations;
+    context.settings.effectNum = start.effectNum;
+    std::ranges::fill(context.settings.controlerMode, Keyboard);
     return state;
-}
-
-void BeginNetMatch(Game& game, const Start& start)
-{
-    StartState state = NetStartState(start);
-    // The match reads no joystick of its own (its record has none), and this
-    // player's joysticks must stay open for his input.
-    state.joystickCount = g_joystickCount;
-    RestoreStartState(state);
-    game.Init(TwoPlayers);
-    RestoreMatchStart(state, game);
 }
 
 void FillNetFrameInput(FrameInput& input, const Start& start, std::uint32_t frame, NetInput left, NetInput right)
@@ -76,7 +60,7 @@ void FillNetFrameInput(FrameInput& input, const Start& start, std::uint32_t fram
     input.messages.clear();
     input.keys.reset();
     input.cursor = {};
-    input.clock = start.clock + static_cast<std::uint32_t>(static_cast<std::uint64_t>(frame) * 1000 / 60);
+    input.clock = start.clock + static_cast<std::uint32_t>(static_cast<std::uint64_t>(frame) * 1000 / FRAMES_PER_SECOND);
     input.joysticksRead = 0;
     AddSide(input, 0, left);
     AddSide(input, 1, right);

@@ -1,5 +1,3 @@
-#include "game/replay/frame_input.h"
-
 #include "game/replay/tests/replay_fixture.h"
 
 namespace {
@@ -29,9 +27,9 @@ TEST_F(ReplayTest, EveryPartOfTheRecordSteersTheMatch)
         {"messages", [](RecordedMatch& m) { for (FrameInput& f : m.frames) f.messages.clear(); }},
         {"keys", [](RecordedMatch& m) { for (FrameInput& f : m.frames) f.keys.reset(); }},
         {"joysticks", [](RecordedMatch& m) { for (FrameInput& f : m.frames) f.joysticksRead = 0; }},
-        {"generator", [](RecordedMatch& m) { m.start.randomState += 1; }},
+        {"generator", [](RecordedMatch& m) { m.start.context.random.state += 1; }},
         {"start keys", [](RecordedMatch& m) { m.start.keys.reset(); }},
-        {"stick setting", [](RecordedMatch& m) { m.start.useAxis[1] = false; }},
+        {"stick setting", [](RecordedMatch& m) { m.start.context.settings.useAxis[1] = false; }},
     };
     for (const Case& c : cases) {
         RecordedMatch stripped = match;
