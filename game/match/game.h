@@ -96,6 +96,8 @@ public:
     void RunEndSequence();
     // Replaces score.dat with the digits of score; false when it cannot be written.
     bool WriteHighScore() const;
+    // Writes the new best; a failure is said on stderr and on the result screen.
+    void SaveHighScore();
 
     // Match flow
     void SkipAhead();
@@ -173,6 +175,8 @@ public:
     bool skipToPressure = false;
     // Off while a replay plays: a watched match never touches score.dat.
     bool writesHighScore = true;
+    // The last new best could not be written to score.dat.
+    bool highScoreNotSaved = false;
 };
 
 // A block's kind lives in its one fixture's user data (low 32 bits).

@@ -249,6 +249,8 @@ void DrawResult(const Game& game)
     } else if (game.fill[0] >= 80.0f) {
         DrawText(g_fontLarge, "GAME OVER...", WHOLE_PICTURE, DT_CENTER_VCENTER, WHITE);
     }
+    if (game.highScoreNotSaved)
+        DrawText(g_fontSmall, "THE BEST SCORE COULD NOT BE SAVED", {0, 540, 800, 570}, DT_CENTER_VCENTER, WHITE);
     DrawMenu(game, 2, 435);
 }
 

@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -123,7 +125,7 @@ void Game::RunEndSequence()
         // Saved the moment the loss is found: leaving during the end animation
         // must not lose a new best. The shown best changes only with the result.
         if (writesHighScore && mode == SinglePlayer && fill[0] >= LOSING_FILL && highScore < score)
-            WriteHighScore();
+            SaveHighScore();
     }
     // The field keeps moving for 30 frames first.
     if (frame - gameOverFrame < 30)
@@ -174,12 +176,21 @@ void Game::RunEndSequence()
         } else if (resultShown && highScore < score) {
             // Again: a chain may have settled while the field still moved.
             if (writesHighScore)
-                WriteHighScore();
+                SaveHighScore();
             highScore = score;
         }
     }
     if (mode == Demo && resultShown)
         ResetMatch();
+}
+
+void Game::SaveHighScore()
+{
+    const bool saved = WriteHighScore();
+    if (!saved && !highScoreNotSaved)
+        std::fprintf(stderr, "TOVRENIX: the best score could not be saved in %s: %s\n", HIGH_SCORE_FILE,
+                     std::strerror(errno));
+    highScoreNotSaved = !saved;
 }
 
 bool Game::WriteHighScore() const

@@ -44,7 +44,7 @@ void MatchScreen::CaptureState()
 
 void MatchScreen::Init(int arg)
 {
-    clock.Set(RealTimeMs());
+    clock.Set(timeGetTime());
     context.settings = PlaySettingsOf(g_settings);
     context.highScore = ReadBestScore();
     context.joysticks = g_joystickBoard;
@@ -64,7 +64,7 @@ void MatchScreen::Update()
 {
     if (!std::exchange(firstFrame, false))
         clock.Advance();
-    const std::uint32_t real = RealTimeMs();
+    const std::uint32_t real = timeGetTime();
     const auto drift = static_cast<std::int32_t>(real - clock.Now());
     if (drift > CLOCK_DRIFT_MS || drift < -CLOCK_DRIFT_MS)
         clock.Set(real);

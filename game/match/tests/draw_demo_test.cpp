@@ -3,7 +3,6 @@
 #include <string>
 
 #include "game/match/tests/draw_fixture.h"
-#include "game/platform/clock.h"
 
 namespace {
 

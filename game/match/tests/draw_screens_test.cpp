@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "game/match/tests/draw_fixture.h"
-#include "game/platform/clock.h"
 
 namespace {
 
@@ -156,6 +155,29 @@ TEST_F(DrawTest, GameOverOnlyOnASurvivalLoss)
         } else {
             EXPECT_EQ(white.right, 0);
         }
+    }
+}
+
+// A new best that score.dat could not take is said under the result.
+TEST_F(DrawTest, ResultSaysWhenTheBestScoreWasNotSaved)
+{
+    constexpr RECT NOTICE{0, 540, 800, 570};
+    for (const bool notSaved : {false, true}) {
+        SCOPED_TRACE(notSaved);
+        Game& g = Bare(SinglePlayer);
+        g.frame = 430;
+        const RECT text = InkOfText(g_fontSmall, "THE BEST SCORE COULD NOT BE SAVED", NOTICE, DT_CENTER_VCENTER,
+                                    0xFFFFFFFF, IsWhite);
+        g.fill[0] = 85.0f;
+        g.gameOverFrame = 410;
+        g.resultShown = true;
+        g.highScoreNotSaved = notSaved;
+        g.Draw();
+        const RECT white = InkWhere(NOTICE, IsWhite);
+        if (notSaved)
+            EXPECT_TRUE(SameRect(white, text));
+        else
+            EXPECT_EQ(white.right, 0);
     }
 }
 

@@ -271,6 +271,7 @@ TEST_F(ScoreTest, HighScoreStillTakenWhenTheFileCannotBeWritten)
     Updates(31);
     EXPECT_EQ(g.highScore, 50u);
     EXPECT_FALSE(std::filesystem::exists("score.dat"));
+    EXPECT_TRUE(g.highScoreNotSaved) << "the result screen says so";
 }
 
 TEST_F(ScoreTest, DemoStartsAgainAfterTheEnd)

@@ -116,6 +116,33 @@ TEST_F(ReplayTest, OtherInputIsReportedAtTheFirstCheckpointThatDiffers)
     const Played played = Play(*replay);
     EXPECT_EQ(played.lastAgreed, 360u);
     EXPECT_EQ(played.divergedAfter, 420);
+    EXPECT_EQ(played.updates, 420u) << "playback stops where the world first differs";
+}
+
+// A start no game could make is refused with the field named, so that no file
+// can ask for endless work.
+TEST_F(ReplayTest, StartValuesOutOfBoundsAreRefusedByName)
+{
+    struct Case {
+        const char* reason;
+        void (*set)(StartState&);
+    };
+    const Case cases[] = {
+        {"corrupt (iterations out of range)", [](StartState& s) { s.context.settings.iterations = 65536; }},
+        {"corrupt (iterations out of range)", [](StartState& s) { s.context.settings.iterations = -1; }},
+        {"corrupt (effects per burst out of range)", [](StartState& s) { s.context.settings.effectNum = 1001; }},
+        {"corrupt (joystick 1 state out of range)", [](StartState& s) { s.context.joysticks.state[0].lX = 1001; }},
+        {"corrupt (joystick 2 state out of range)", [](StartState& s) { s.context.joysticks.state[1].rgdwPOV[0] = 36000; }},
+        {"corrupt (mode out of range)", [](StartState& s) { s.mode = 4; }},
+    };
+    for (const Case& c : cases) {
+        StartState start;
+        c.set(start);
+        ReplayWriter writer(start, false);
+        std::string error;
+        EXPECT_FALSE(ParseReplay(writer.Finish(FrameInput{}, 0), &error)) << c.reason;
+        EXPECT_EQ(error, c.reason);
+    }
 }
 
 TEST_F(ReplayTest, DamagedOrForeignFilesAreRefusedWithTheirReason)

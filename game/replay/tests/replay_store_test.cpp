@@ -32,7 +32,7 @@ std::vector<std::uint8_t> SmallReplay()
         else
             input.messages.clear();
         writer.Frame(input);
-        if ((k + 1) % CHECKPOINT_INTERVAL == 0)
+        if ((k + 1) % HASH_INTERVAL == 0)
             writer.Checkpoint(0x1234 + k);
     }
     return writer.Finish(FrameInput{}, 0xABCD);
