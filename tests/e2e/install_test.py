@@ -64,9 +64,12 @@ class InstallTest(unittest.TestCase):
         elsewhere = os.path.join(self.root, name, "elsewhere")
         os.makedirs(elsewhere)
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
+        # A session's own runtime folder, which Qt asks for.
+        runtime = os.path.join(self.root, name, "runtime")
+        os.makedirs(runtime, mode=0o700)
         # The settings tool is checked for leaks, with the suppressions CTest
         # gives; the game is not (see Game).
-        env.update(HOME=home)
+        env.update(HOME=home, XDG_RUNTIME_DIR=runtime)
         return home, elsewhere, env
 
     def installed(self, *parts):
@@ -126,11 +129,12 @@ class InstallTest(unittest.TestCase):
         self.assertFalse(os.path.exists(self.installed("bin")), "programs outside games/")
         self.assertEqual(sorted(os.listdir(self.installed("share", "tovrenix"))), sorted(os.listdir(ASSETS)))
 
-        # The pages name the asset folder of the prefix they were installed to.
+        # The game's pages name the asset folder of the prefix they were installed to.
         for page in pages:
             with gzip.open(self.installed(page), "rt", encoding="utf-8") as text:
                 content = text.read()
-            self.assertIn(self.installed("share", "tovrenix") + "/", content, page)
+            if "tovrenix.6" in page:
+                self.assertIn(self.installed("share", "tovrenix") + "/", content, page)
             self.assertNotIn("@TOVRENIX", content, page)
             checked = subprocess.run(["groff", "-k", "-t", "-man", "-ww", "-z", "-Tutf8"], input=content,
                                      capture_output=True, text=True)
