@@ -10,7 +10,7 @@ packages=(
   libenet-dev libminiupnpc-dev libnatpmp-dev miniupnpd-nftables nftables iproute2
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils imagemagick python3
-  desktop-file-utils appstream dpkg-dev file fakeroot groff-base qt6-qpa-plugins
+  desktop-file-utils appstream dpkg-dev file fakeroot groff-base qt6-qpa-plugins lintian
   qt6-tools-dev qt6-l10n-tools qt6-wayland weston
 )
 

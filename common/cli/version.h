@@ -5,7 +5,8 @@
 #include <string>
 #include <string_view>
 
-// "PROGRAM VERSION (commit HASH)"; HASH is "unknown" when built without git.
+// "PROGRAM VERSION (commit HASH)"; HASH is "unknown" when built without git
+// and ends in "-dirty" when built from a tree with changes not committed.
 std::string VersionText(std::string_view program);
 // "VERSION-HASH": what two machines must share to play online.
 std::string BuildId();

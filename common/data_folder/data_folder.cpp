@@ -43,21 +43,31 @@ fs::path ProgramPath()
     return fs::read_symlink("/proc/self/exe", error);
 }
 
-bool EnterDataFolder(const fs::path& folder, std::string& error)
+DataFolderAccess EnterDataFolder(const fs::path& folder, std::string& error)
 {
     if (!folder.is_absolute()) {
         error = "no data folder: neither XDG_DATA_HOME nor HOME names an absolute path";
-        return false;
+        return DataFolderAccess::Unusable;
     }
     std::error_code code;
     fs::create_directories(folder / "replays", code);
-    if (!code && access(folder.c_str(), W_OK | X_OK) != 0)
-        code = std::error_code(errno, std::generic_category());
-    if (!code)
-        fs::current_path(folder, code);
-    if (code) {
-        error = "cannot use the data folder " + folder.string() + ": " + code.message();
-        return false;
+    for (const fs::path& writable : {folder, folder / "replays"}) {
+        if (!code && access(writable.c_str(), W_OK | X_OK) != 0)
+            code = std::error_code(errno, std::generic_category());
     }
-    return true;
+    if (!code) {
+        fs::current_path(folder, code);
+        if (!code)
+            return DataFolderAccess::Writable;
+    }
+    const std::string reason = code.message();
+    if (access(folder.c_str(), R_OK | X_OK) == 0 && fs::is_directory(folder, code)) {
+        fs::current_path(folder, code);
+        if (!code) {
+            error = "cannot write to the data folder " + folder.string() + ": " + reason;
+            return DataFolderAccess::ReadOnly;
+        }
+    }
+    error = "cannot use the data folder " + folder.string() + ": " + reason;
+    return DataFolderAccess::Unusable;
 }

@@ -26,8 +26,17 @@ Folders ChooseFolders(const std::filesystem::path& program, const char* xdgDataH
 // The running program's own path; empty when the system does not tell.
 std::filesystem::path ProgramPath();
 
+// How much of its data folder a program can use.
+enum class DataFolderAccess {
+    Unusable,  // not entered: nothing in it can be read or kept
+    ReadOnly,  // entered: the player's files are read, nothing new is kept
+    Writable,
+};
+
 // Creates folder and its replays/ when missing, checks that it can be
-// written, writes the default config.ini into it when it has none and makes
-// it the working folder. On failure returns false with a
-// one-line reason in `error`, and the working folder is unchanged.
-bool EnterDataFolder(const std::filesystem::path& folder, std::string& error);
+// written and makes it the working folder; writes no config.ini, so a first
+// start uses the game's defaults. A folder that exists and can be read but not
+// written is entered all the same, ReadOnly, so that the player's settings and
+// best score still count. Unusable leaves the working folder unchanged. Unless
+// Writable, `error` holds a one-line reason.
+DataFolderAccess EnterDataFolder(const std::filesystem::path& folder, std::string& error);

@@ -10,7 +10,8 @@
 namespace {
 
 // ADDRESS or ADDRESS:PORT, the port 1 to 65535: a port mistyped is said at
-// once rather than after a join that can never answer.
+// once rather than after a join that can never answer. No description: the
+// help would add it to the option's own ADDRESS[:PORT].
 CLI::Validator AddressAndPort()
 {
     return CLI::Validator(
@@ -18,7 +19,7 @@ CLI::Validator AddressAndPort()
             std::string why;
             return ParseNetAddress(text, &why) ? std::string() : why;
         },
-        "ADDRESS[:PORT]");
+        "", "ADDRESS[:PORT]");
 }
 
 }  // namespace

@@ -46,9 +46,19 @@ void EnterWorkingFolder()
         return;
     SetAssetFolder(folders.assets);
     std::string error;
-    if (!EnterDataFolder(folders.work, error)) {
+    switch (EnterDataFolder(folders.work, error)) {
+    case DataFolderAccess::Writable:
+        break;
+    case DataFolderAccess::ReadOnly:
+        std::fprintf(stderr,
+                     "TOVRENIX: %s; playing with the settings and best score read from it, but the high score "
+                     "and replays of this run will not be kept\n",
+                     error.c_str());
+        break;
+    case DataFolderAccess::Unusable:
         std::fprintf(stderr, "TOVRENIX: %s; the high score and replays of this run will not be kept\n",
                      error.c_str());
         EnterScratchFolder();
+        break;
     }
 }

@@ -3,7 +3,9 @@
 // build folder, else the player's data folder, with the assets taken from
 // the install.
 
-// Chooses and enters the working folder and sets the asset folder. When the
-// data folder cannot be used the game says so on stderr and plays on in a
-// scratch folder that is removed at exit, so no score or replay is kept.
+// Chooses and enters the working folder and sets the asset folder. A data
+// folder that can be read but not written is played in all the same, its
+// settings and best score read, with one line on stderr saying nothing will
+// be kept. One that cannot be used at all is said on stderr too, and the game
+// plays on in a scratch folder that is removed at exit.
 void EnterWorkingFolder();

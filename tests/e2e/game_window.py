@@ -67,8 +67,9 @@ class Game:
         self._unread = b""
         self._offset = 0
         self._progress = time.monotonic()
-        # Leaks are checked by the unit tests; the display and audio libraries
-        # keep allocations of their own until the process ends.
+        # Leaks are checked by the unit tests and in the settings tool. Here
+        # Mesa's GL driver is unloaded before the check at exit, and what it
+        # kept then lies in no library a suppression could name.
         env = dict(env or os.environ, DISPLAY=display.name, SDL_AUDIODRIVER="disk", ASAN_OPTIONS="detect_leaks=0",
                    SDL_DISKAUDIOFILE=os.path.join(workdir, "audio.raw"), TOVRENIX_TRACE_FRAMES="1")
         self.stderr_path = os.path.join(workdir, "stderr.txt")

@@ -3,6 +3,7 @@
 player would: a home folder of its own, started from an unrelated folder,
 its settings written by the installed settings tool."""
 import glob
+import gzip
 import os
 import shutil
 import subprocess
@@ -20,6 +21,21 @@ from title_menu import TITLE_BAND, wait_for_title  # noqa: E402
 from xvfb_display import Display  # noqa: E402
 
 APP_ID = "org.tovrenix.Tovrenix"
+CONFIG_ID = "org.tovrenix.TovrenixConfig"
+
+
+def desktop_entry(path):
+    """The keys of a desktop entry's [Desktop Entry] group."""
+    with open(path, encoding="utf-8") as entry:
+        return dict(line.rstrip("\n").split("=", 1) for line in entry if "=" in line)
+
+
+def wm_class(window, env):
+    """The instance and class names X reports for window."""
+    found = subprocess.run(["xprop", "-id", window, "WM_CLASS"], env=env, capture_output=True, text=True,
+                           check=True, timeout=TOOL_SECONDS).stdout
+    # WM_CLASS(STRING) = "instance", "class"
+    return [name.strip().strip('"') for name in found.split("=", 1)[1].split(",")]
 
 
 def messages(game):
@@ -48,28 +64,37 @@ class InstallTest(unittest.TestCase):
         elsewhere = os.path.join(self.root, name, "elsewhere")
         os.makedirs(elsewhere)
         env = {k: v for k, v in os.environ.items() if not k.startswith("XDG_")}
-        env.update(HOME=home, ASAN_OPTIONS="detect_leaks=0")
+        # A session's own runtime folder, which Qt asks for.
+        runtime = os.path.join(self.root, name, "runtime")
+        os.makedirs(runtime, mode=0o700)
+        # The settings tool is checked for leaks, with the suppressions CTest
+        # gives; the game is not (see Game).
+        env.update(HOME=home, XDG_RUNTIME_DIR=runtime)
         return home, elsewhere, env
 
     def installed(self, *parts):
         return os.path.join(self.prefix, *parts)
 
     def run_tool_and_confirm(self, env, cwd):
-        """Opens the installed settings tool, presses OK once its dialog has
-        settled, and returns its exit status and stderr."""
+        """Opens the installed settings tool, presses Return in the window it
+        shows once that has settled (the dialog's OK, or a message box), and
+        returns its exit status, its stderr and the window's WM_CLASS (None
+        when it showed none)."""
         env = dict(env, DISPLAY=self.display.name)
+        shown = None
         with open(os.path.join(self.root, "tool-stderr.txt"), "w+") as stderr:
-            tool = child_processes.start([self.installed("bin", "tovrenix-config")], cwd=cwd, env=env,
+            tool = child_processes.start([self.installed("games", "tovrenix-config")], cwd=cwd, env=env,
                                          stderr=stderr, text=True)
             self.addCleanup(child_processes.kill, tool)
             window = self.settled_tool_window(tool, env)
             if window:
+                shown = wm_class(window, env)
                 subprocess.run(["xdotool", "windowfocus", "--sync", window], env=env, check=True,
                                timeout=TOOL_SECONDS)
                 subprocess.run(["xdotool", "key", "Return"], env=env, check=True, timeout=TOOL_SECONDS)
             tool.wait(timeout=WAIT_SECONDS)
             stderr.seek(0)
-            return tool.returncode, stderr.read()
+            return tool.returncode, stderr.read(), shown
 
     def settled_tool_window(self, tool, env):
         """The tool's window once two pictures of it in a row are the same
@@ -91,21 +116,35 @@ class InstallTest(unittest.TestCase):
         return None
 
     def test_layout_and_metadata(self):
-        for path in ["bin/tovrenix", "bin/tovrenix-config", "share/tovrenix/bubble.dds",
+        pages = ["share/man/man6/tovrenix.6.gz", "share/man/man1/tovrenix-config.1.gz",
+                 "share/man/ja/man6/tovrenix.6.gz", "share/man/ja/man1/tovrenix-config.1.gz"]
+        for path in ["games/tovrenix", "games/tovrenix-config", "share/tovrenix/bubble.dds",
                      "share/tovrenix/Inorganic substance.mp3", f"share/applications/{APP_ID}.desktop",
-                     "share/applications/org.tovrenix.TovrenixConfig.desktop",
-                     f"share/metainfo/{APP_ID}.metainfo.xml", "share/man/man6/tovrenix.6.gz",
-                     "share/man/man1/tovrenix-config.1.gz"] + [
+                     f"share/applications/{CONFIG_ID}.desktop", f"share/metainfo/{APP_ID}.metainfo.xml",
+                     "share/doc/tovrenix/copyright", "share/doc/tovrenix/changelog.Debian.gz"] + pages + [
                          f"share/icons/hicolor/{s}x{s}/apps/{APP_ID}.png" for s in (48, 128, 256)]:
             self.assertTrue(os.path.isfile(self.installed(path)), path)
-        for build_tool in ("tovrenix-sim", "tovrenix-pace"):
-            self.assertFalse(os.path.exists(self.installed("bin", build_tool)), build_tool)
-        self.assertEqual(glob.glob(self.installed("bin", "*bench*")), [])
+        # Only the two programs, in games/: tovrenix-sim, tovrenix-pace and the benchmarks stay in the build.
+        self.assertEqual(sorted(os.listdir(self.installed("games"))), ["tovrenix", "tovrenix-config"])
+        self.assertFalse(os.path.exists(self.installed("bin")), "programs outside games/")
         self.assertEqual(sorted(os.listdir(self.installed("share", "tovrenix"))), sorted(os.listdir(ASSETS)))
+
+        # The game's pages name the asset folder of the prefix they were installed to.
+        for page in pages:
+            with gzip.open(self.installed(page), "rt", encoding="utf-8") as text:
+                content = text.read()
+            if "tovrenix.6" in page:
+                self.assertIn(self.installed("share", "tovrenix") + "/", content, page)
+            self.assertNotIn("@TOVRENIX", content, page)
+            checked = subprocess.run(["groff", "-k", "-t", "-man", "-ww", "-z", "-Tutf8"], input=content,
+                                     capture_output=True, text=True)
+            self.assertEqual(checked.stderr, "", page)
 
         for entry in glob.glob(self.installed("share", "applications", "*.desktop")):
             checked = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
             self.assertEqual((checked.returncode, checked.stdout), (0, ""), entry)
+            # The menu starts the program by name, from the games folder on PATH.
+            self.assertTrue(os.access(self.installed("games", desktop_entry(entry)["Exec"]), os.X_OK), entry)
         checked = subprocess.run(["appstreamcli", "validate", "--no-net",
                                   self.installed("share", "metainfo", f"{APP_ID}.metainfo.xml")],
                                  capture_output=True, text=True)
@@ -115,8 +154,11 @@ class InstallTest(unittest.TestCase):
         home, elsewhere, env = self.player("first-start")
         data = os.path.join(home, ".local", "share", "tovrenix")
 
-        status, stderr = self.run_tool_and_confirm(env, elsewhere)
+        status, stderr, tool_class = self.run_tool_and_confirm(env, elsewhere)
         self.assertEqual(status, 0, stderr)
+        # The desktop matches a running window to its menu entry by this name.
+        entry = desktop_entry(self.installed("share", "applications", f"{CONFIG_ID}.desktop"))
+        self.assertEqual(tool_class[1], entry["StartupWMClass"], tool_class)
         self.assertTrue(os.path.isdir(os.path.join(data, "replays")))
         with open(os.path.join(data, "config.ini")) as config:
             text = config.read()
@@ -125,7 +167,9 @@ class InstallTest(unittest.TestCase):
 
         # The installed game, started elsewhere, works in the data folder:
         # its title, its music from share/tovrenix, Escape ending it with 0.
-        thick = self.play_to_title(env, elsewhere, "installed-thick-lines")
+        thick, game_class = self.play_to_title(env, elsewhere, "installed-thick-lines")
+        entry = desktop_entry(self.installed("share", "applications", f"{APP_ID}.desktop"))
+        self.assertEqual(game_class[1], entry["StartupWMClass"], game_class)
         self.assertGreater(audio_level(os.path.join(elsewhere, "audio.raw")), 50, "no music from share/tovrenix")
         self.assertEqual(sorted(os.listdir(elsewhere)), ["audio.raw", "stderr.txt"])
         self.assertEqual(sorted(os.listdir(data)), ["config.ini", "replays"])
@@ -133,12 +177,14 @@ class InstallTest(unittest.TestCase):
         # Thin lines chosen in the settings: the game reads that same file.
         with open(os.path.join(data, "config.ini"), "w") as config:
             config.write(text.replace("BOID_LINE=1", "BOID_LINE=0"))
-        thin = self.play_to_title(env, elsewhere, "installed-thin-lines")
+        thin, _ = self.play_to_title(env, elsewhere, "installed-thin-lines")
         self.assertLess(thin.bright(TITLE_BAND, 100), 0.7 * thick.bright(TITLE_BAND, 100),
                         f"lines not thinner: {thin.path} against {thick.path}")
 
-    def start_game(self, folder, name, env):
-        game = Game(self.display, folder, name, self.installed("bin", "tovrenix"), env=env)
+    def start_game(self, folder, name, env, command=()):
+        """The installed game started in folder, through command if given."""
+        command = [*command, self.installed("games", "tovrenix")]
+        game = Game(self.display, folder, name, command[0], args=command[1:], env=env)
         self.addCleanup(game.close)
         return game
 
@@ -147,24 +193,65 @@ class InstallTest(unittest.TestCase):
         self.assertEqual(status, 0, game.messages)
         self.assertLess(frames, QUIT_FRAMES, "frames drawn after Escape")
 
-    def play_to_title(self, env, folder, name):
-        """Starts the installed game in folder, waits for the title and quits
-        with Escape; returns the title's picture."""
-        game = self.start_game(folder, name, env)
+    def play_to_title(self, env, folder, name, command=(), stderr_lines=0):
+        """Starts the installed game in folder (through command, if given),
+        waits for the title and quits with Escape; returns the title's picture
+        and the window's WM_CLASS. The game's stderr must hold stderr_lines
+        lines; they are kept in self.lines."""
+        game = self.start_game(folder, name, env, command)
         wait_for_title(game)
         game.wait_frames(60)
         title = game.shot("title-still")
+        shown = wm_class(game.window, game.env())
         self.quit(game)
-        self.assertEqual(messages(game), [])
-        return title
+        self.lines = messages(game)
+        self.assertEqual(len(self.lines), stderr_lines, self.lines)
+        return title, shown
+
+    def read_only(self, folder):
+        """The command prefix that runs a program with folder read-only: a
+        read-only mount of its own for root, whom no mode stops, else the
+        folder's mode."""
+        if os.geteuid() != 0:
+            os.chmod(folder, 0o555)
+            self.addCleanup(os.chmod, folder, 0o755)
+            return []
+        if subprocess.run(["unshare", "--mount", "true"], capture_output=True, timeout=TOOL_SECONDS).returncode:
+            self.skipTest("root where no mount namespace can be made: no folder can be made read-only")
+        return ["unshare", "--mount", "sh", "-c",
+                'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"', "sh", folder]
+
+    def test_read_only_data_folder(self):
+        """A data folder that can be read but not written: the game plays with
+        its config.ini and says that nothing of the run will be kept."""
+        home, elsewhere, env = self.player("read-only")
+        data = os.path.join(home, ".local", "share", "tovrenix")
+        os.makedirs(os.path.join(data, "replays"))
+        with open(os.path.join(data, "config.ini"), "w") as config:
+            config.write("[VIEW_MODE]\nWINDOWED=1\nBOID_LINE=0\n")
+
+        thin, _ = self.play_to_title(env, elsewhere, "installed-read-only", self.read_only(data), stderr_lines=1)
+        self.assertIn("cannot write to the data folder", self.lines[0])
+        self.assertIn("playing with the settings", self.lines[0])
+        self.assertIn("will not be kept", self.lines[0])
+        self.assertEqual(sorted(os.listdir(data)), ["config.ini", "replays"])
+
+        # The same folder without its config.ini plays with the default thick lines.
+        os.remove(os.path.join(data, "config.ini"))
+        thick, _ = self.play_to_title(env, elsewhere, "installed-read-only-defaults")
+        self.assertLess(thin.bright(TITLE_BAND, 100), 0.7 * thick.bright(TITLE_BAND, 100),
+                        f"config.ini of the read-only folder not read: {thin.path} against {thick.path}")
 
     def test_unusable_data_folder(self):
         home, elsewhere, env = self.player("no-data-folder")
         with open(home, "w") as blocker:  # a file where the home folder should be
             blocker.write("not a folder")
 
-        status, stderr = self.run_tool_and_confirm(env, elsewhere)
+        # Started from the menu, where nobody sees stderr: the reason shows in
+        # a box too, and the tool ends once it is closed.
+        status, stderr, shown = self.run_tool_and_confirm(env, elsewhere)
         self.assertEqual(status, 1)
+        self.assertIsNotNone(shown, "no message box")
         self.assertEqual(len(stderr.splitlines()), 1, stderr)
         self.assertIn("cannot use the data folder", stderr)
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -77,7 +79,7 @@ TEST_F(DataFolderTest, FirstStartCreatesTheFolderAndWritesNoSettings)
 {
     const fs::path folder = root / "home" / ".local" / "share" / "tovrenix";
     std::string error;
-    ASSERT_TRUE(EnterDataFolder(folder, error)) << error;
+    ASSERT_EQ(EnterDataFolder(folder, error), DataFolderAccess::Writable) << error;
     EXPECT_TRUE(fs::is_directory(folder / "replays"));
     EXPECT_TRUE(fs::equivalent(fs::current_path(), folder));
     // With no config.ini the game and the settings tool both use the game's defaults.
@@ -91,7 +93,7 @@ TEST_F(DataFolderTest, LaterStartsKeepThePlayersFiles)
     std::ofstream(folder / SETTINGS_FILE_NAME) << "[VIEW_MODE]\nWINDOWED=0\n";
     std::ofstream(folder / "score.dat") << "120";
     std::string error;
-    ASSERT_TRUE(EnterDataFolder(folder, error)) << error;
+    ASSERT_EQ(EnterDataFolder(folder, error), DataFolderAccess::Writable) << error;
     std::ifstream settings(SETTINGS_FILE_NAME);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(settings), {}), "[VIEW_MODE]\nWINDOWED=0\n");
     EXPECT_TRUE(fs::exists("score.dat"));
@@ -111,10 +113,38 @@ TEST_F(DataFolderTest, UnusableFolderLeavesTheWorkingFolderAndSaysWhy)
     };
     for (const auto& c : cases) {
         std::string error;
-        EXPECT_FALSE(EnterDataFolder(c.folder, error)) << c.folder;
+        EXPECT_EQ(EnterDataFolder(c.folder, error), DataFolderAccess::Unusable) << c.folder;
         EXPECT_NE(error.find(c.errorHas), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
         EXPECT_EQ(fs::current_path(), started);
+    }
+}
+
+// A folder once used, now read-only (a full or read-only disk, a copied home):
+// entered so that its files are read, with the reason nothing new is kept.
+TEST_F(DataFolderTest, ReadOnlyFolderIsEnteredForItsFiles)
+{
+    for (const bool hasReplays : {true, false}) {
+        const fs::path folder = root / (hasReplays ? "used" : "bare");
+        fs::create_directories(hasReplays ? folder / "replays" : folder);
+        std::ofstream(folder / SETTINGS_FILE_NAME) << "[VIEW_MODE]\nWINDOWED=0\n";
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+        // Root writes through any mode, so the check runs as nobody.
+        EXPECT_EXIT(
+            {
+                if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                    std::_Exit(2);
+                std::string error;
+                const DataFolderAccess access = EnterDataFolder(folder, error);
+                std::ifstream settings(SETTINGS_FILE_NAME);
+                std::fprintf(stderr, "access=%d entered=%d read=%d error=%s\n", static_cast<int>(access),
+                             fs::equivalent(fs::current_path(), folder), settings.good(), error.c_str());
+                std::_Exit(0);
+            },
+            testing::ExitedWithCode(0), "access=1 entered=1 read=1 error=cannot write to the data folder [^\n]*: "
+                                        "Permission denied\n")
+            << folder;
+        fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
     }
 }
 

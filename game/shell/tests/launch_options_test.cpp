@@ -93,4 +93,15 @@ TEST(LaunchOptions, OnlinePlayHostsOrJoinsOneAddress)
     }
 }
 
+TEST(LaunchOptions, HelpNamesEachValueOnce)
+{
+    LaunchOptions options;
+    CLI::App app("", "tovrenix");
+    AddLaunchOptions(app, options);
+    const std::string help = app.help();
+    EXPECT_NE(help.find("--join ADDRESS[:PORT] "), std::string::npos) << help;
+    EXPECT_EQ(help.find("ADDRESS[:PORT]:"), std::string::npos) << help;
+    EXPECT_NE(help.find("--replay FILE.tvr "), std::string::npos) << help;
+}
+
 }  // namespace
