@@ -189,8 +189,9 @@ void ExpectEndsAsRecorded(FixtureMatch& match, const FixtureFrames& fixture, std
 {
     for (std::size_t i = from; i < fixture.frames.size(); ++i) {
         match.Run(fixture.frames[i]);
-        if (const auto& checkpoint = fixture.checkpoints[i + 1]; checkpoint)
+        if (const auto& checkpoint = fixture.checkpoints[i + 1]; checkpoint) {
             ASSERT_EQ(static_cast<std::uint32_t>(match.Hash()), *checkpoint) << "after update " << i + 1;
+        }
     }
     match.game.HandleMessages(fixture.trailing);
     EXPECT_EQ(match.Hash(), fixture.replay.finalHash);
@@ -250,8 +251,9 @@ TEST_F(ReplayTest, ASaveAndRestoreAtEveryFrameLeavesNoTrace)
             match.Run(fixture.frames[(i + n / 3) % n]);
             match.Restore(snapshot);
             match.Run(fixture.frames[i]);
-            if (const auto& checkpoint = fixture.checkpoints[i + 1]; checkpoint)
+            if (const auto& checkpoint = fixture.checkpoints[i + 1]; checkpoint) {
                 ASSERT_EQ(static_cast<std::uint32_t>(match.Hash()), *checkpoint) << "after update " << i + 1;
+            }
         }
         match.game.HandleMessages(fixture.trailing);
         EXPECT_EQ(match.Hash(), fixture.replay.finalHash);
