@@ -1,5 +1,6 @@
 #include "game/online/net_match.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include "game/online/net_record.h"
@@ -23,6 +24,10 @@ NetMatch::NetMatch(NetPeer& peer, bool record, NetStep step)
     // in the run's own recording.
     if (record && step == NetStep::Rollback)
         writer.emplace(run.Start(), false);
+    if (step == NetStep::Rollback && !SaveMatch(run.Match(), before[0])) {
+        std::fprintf(stderr, "tovrenix: this match cannot be saved, so it waits for the other's input\n");
+        canSave = false;
+    }
 }
 
 NetFrame NetMatch::Tick(const std::function<NetInput()>& localInput)
@@ -87,7 +92,7 @@ NetFrame NetMatch::TickLockstep(const std::function<NetInput()>& localInput)
     return NetFrame::Played;
 }
 
-void NetMatch::PlayAhead()
+void NetMatch::PlayAhead(bool again)
 {
     const Lockstep& steps = peer.Steps();
     const std::uint32_t frame = present;
@@ -98,13 +103,25 @@ void NetMatch::PlayAhead()
         other = steps.OtherInputAt(steps.KnownFromOther() - 1) & HELD_BITS;
     else
         other = 0;
-    MatchSnapshot& snapshot = before[frame % RING];
-    SaveMatch(run.Match(), snapshot);
+    Game& game = run.Match();
+    if (canSave)
+        SaveMatch(game, before[frame % RING]);
     guessed[frame % RING] = other;
     FillInput(frame, steps.LocalInputAt(frame), other);
-    run.Match().Update(input);
+    if (again) {
+        // Silenced after the save, and given back before the next one, so no
+        // snapshot holds a silenced match.
+        const int sounds[3] = {game.bombSound, game.selectSound, game.enterSound};
+        game.bombSound = game.selectSound = game.enterSound = -1;
+        game.Update(input);
+        game.bombSound = sounds[0];
+        game.selectSound = sounds[1];
+        game.enterSound = sounds[2];
+    } else {
+        game.Update(input);
+    }
     if ((frame + 1) % HASH_INTERVAL == 0)
-        hashAfter[frame % RING] = HashBodies(*run.Match().world);
+        hashAfter[frame % RING] = HashBodies(*game.world);
     ++present;
 }
 
@@ -120,7 +137,7 @@ bool NetMatch::CorrectAndConfirm(bool connected)
         RestoreMatch(run.Match(), before[wrong % RING]);
         present = wrong;
         for (std::uint32_t i = 0; i < redo; ++i)
-            PlayAhead();
+            PlayAhead(true);
         ++stats.rollbacks;
         stats.maxRollback = std::max(stats.maxRollback, redo);
         stats.resimulated += redo;
@@ -157,19 +174,25 @@ NetFrame NetMatch::TickRollback(const std::function<NetInput()>& localInput)
         peer.SendInputs(0);
         peer.Service(0);
     }
+    const auto begin = std::chrono::steady_clock::now();
+    const auto measured = [&](NetFrame result) {
+        const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - begin;
+        stats.slowestTickUs = std::max(stats.slowestTickUs, spent.count());
+        return result;
+    };
     if (!CorrectAndConfirm(connected))
-        return NetFrame::OutOfSync;
+        return measured(NetFrame::OutOfSync);
     // Once the session is over nothing more can be learnt: only frames whose
-    // both inputs are known still play.
-    const bool ahead = connected ? present - steps.Frame() < ROLLBACK_WINDOW : present < steps.KnownFromOther();
+    // both inputs are known still play; so in a match that cannot be saved.
+    const bool ahead = connected && canSave ? present - steps.Frame() < ROLLBACK_WINDOW : present < steps.KnownFromOther();
     if (present < lastFrame && ahead && present < steps.NextLocalFrame()) {
         FeelFrame(present);
-        PlayAhead();
+        PlayAhead(false);
         if (!CorrectAndConfirm(connected))
-            return NetFrame::OutOfSync;
-        return NetFrame::Played;
+            return measured(NetFrame::OutOfSync);
+        return measured(NetFrame::Played);
     }
-    return connected ? NetFrame::Held : NetFrame::Ended;
+    return measured(connected ? NetFrame::Held : NetFrame::Ended);
 }
 
 std::vector<std::uint8_t> NetMatch::Finish()

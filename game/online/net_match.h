@@ -44,6 +44,9 @@ struct NetMatchStats {
     std::uint64_t rollbacks = 0;
     std::uint32_t maxRollback = 0;  // the most frames played again at once
     std::uint64_t resimulated = 0;  // updates played again
+    // The most time one tick spent on the match: restores, updates played
+    // again and the new frame, with their snapshots.
+    double slowestTickUs = 0.0;
     // Ticks from giving a local input with a key press to the tick that first
     // played its frame, summed over such inputs.
     std::uint64_t feltTicks = 0;
@@ -91,8 +94,9 @@ private:
     // Counts the felt delay of frame's local input as the frame first runs.
     void FeelFrame(std::uint32_t frame);
     // Rollback: runs frame `present` on the known or guessed inputs, saving
-    // the match before it.
-    void PlayAhead();
+    // the match before it. again: the frame ran before, and its sounds played
+    // then.
+    void PlayAhead(bool again);
     // Rollback: the frames already played whose guess proved wrong are played
     // again; then the frames both inputs of which are known are confirmed.
     // False when the match is out of sync.
@@ -120,6 +124,8 @@ private:
     // Rollback, by frame modulo RING: the match before the frame, the other
     // input it ran on, and the world's hash after it when one is due.
     std::uint32_t present = 0;
+    // A match that cannot be saved plays only frames whose inputs are known.
+    bool canSave = true;
     std::array<MatchSnapshot, RING> before;
     std::array<NetInput, RING> guessed{};
     std::array<std::uint64_t, RING> hashAfter{};

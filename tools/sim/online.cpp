@@ -155,7 +155,7 @@ int RunOnline(const Options& options)
                 "\"score\":%u,\"gameOverFrame\":%u,\"resultShown\":%s,\"hash\":\"%016llx\","
                 "\"side\":%d,\"inputDelay\":%u,\"roundTripMs\":%.1f,\"stalledFrames\":%ld,"
                 "\"bytesSent\":%llu,\"bytesReceived\":%llu,\"seconds\":%.2f,\"outOfSync\":%s,"
-                "\"rollback\":%s,\"feltDelay\":%.2f,\"rollbacks\":%llu,\"maxRollback\":%u,\"resimulated\":%llu}\n",
+                "\"rollback\":%s,\"feltDelay\":%.2f,\"rollbacks\":%llu,\"maxRollback\":%u,\"resimulated\":%llu,\"slowestTickUs\":%.0f}\n",
                 game.mode, start.seed, end, game.frame, game.blocks.size(), game.fill[0], game.fill[1], game.score,
                 game.gameOverFrame, game.resultShown ? "true" : "false",
                 static_cast<unsigned long long>(HashBodies(*game.world)), net.IsHost() ? 0 : 1, steps.InputDelay(),
@@ -163,7 +163,7 @@ int RunOnline(const Options& options)
                 static_cast<unsigned long long>(net.BytesReceived()), seconds, outOfSync ? "true" : "false",
                 options.rollback ? "true" : "false", match.Stats().FeltDelay(),
                 static_cast<unsigned long long>(match.Stats().rollbacks), match.Stats().maxRollback,
-                static_cast<unsigned long long>(match.Stats().resimulated));
+                static_cast<unsigned long long>(match.Stats().resimulated), match.Stats().slowestTickUs);
     std::fflush(stdout);
     // Whatever ended the match, what was played is kept: out of sync, it
     // shows where.
