@@ -7,4 +7,5 @@ struct EffectParticle {
     float vx, vy, vz;
     std::int32_t life;
     std::uint32_t colour;
+    bool operator==(const EffectParticle&) const = default;
 };

@@ -23,12 +23,16 @@ Game::Game(MatchContext& context) : context(context), joystickReceiver{ToMatch, 
 Game::~Game()
 {
     // The world owns every body; it never calls the listener while dying.
-    delete world;
+    if (world && world == arena.World())
+        arena.DestroyWorld();
+    else
+        delete world;
     delete contactListener;
 }
 
 void Game::Init(const StartState& start)
 {
+    CurrentArena current(arena);
     mode = start.mode;
     keys = start.keys;
     cursor = start.cursor;
@@ -100,6 +104,7 @@ StartState MakeStart(std::int32_t mode, const MatchContext& context, std::uint32
 
 void Game::ResetMatch()
 {
+    CurrentArena current(arena);
     for (auto it = blocks.rbegin(); it != blocks.rend(); ++it)
         world->DestroyBody(*it);
     for (b2Body* body : doomed)

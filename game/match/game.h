@@ -13,6 +13,7 @@
 #include "game/match/frame_input.h"
 #include "game/match/match_context.h"
 #include "game/match/start_state.h"
+#include "game/snapshot/world_arena.h"
 
 struct JoyState;
 
@@ -27,13 +28,74 @@ enum MenuItem : std::int32_t { ReturnToMainMenu = 0, Retry = 1, Continue = 2 };
 struct BombRecord {
     std::int32_t fuse;
     b2Body* body;
+    bool operator==(const BombRecord&) const = default;
+};
+
+// Everything a match holds by value, apart from its world and its context:
+// a snapshot copies it whole, so a member added here is saved with the rest.
+// Pointers to bodies stay valid across a snapshot, since the world comes back
+// at the same addresses.
+struct MatchState {
+    // The frame's input as the rules read it.
+    std::bitset<KEY_COUNT> keys;
+    POINT cursor;
+    std::uint32_t clock = 0;
+
+    b2Body* floorBody = nullptr;
+    b2Body* wellBody = nullptr;
+    b2Body* dividerBody = nullptr;
+    std::vector<b2Body*> blocks;
+    std::vector<BombRecord> bombs;
+    std::vector<b2Vec2> splitPoints[2];
+    b2Body* held[2] = {nullptr, nullptr};
+    std::vector<b2Body*> doomed;
+    std::int32_t hitCount[2] = {0, 0};
+    std::int32_t clearedCount[2] = {0, 0};
+    std::uint32_t clearedKinds[2] = {0, 0};
+    std::uint32_t lastClearFrame[2] = {0, 0};
+    int bubbleTexture = -1;
+    int specialTexture = -1;
+    int maskTexture = -1;
+    std::vector<EffectParticle> effects;
+    int bombSound = -1;
+    int music = -1;
+    std::int32_t attack[2] = {0, 0};
+    std::uint32_t lastDropFrame[2] = {0, 0};
+    bool cpu[2] = {false, false};
+    float fill[2] = {0.0f, 0.0f};
+    std::uint32_t frame = 0;
+    std::uint32_t gameOverFrame = 0;
+    std::int32_t mode = TwoPlayers;
+    std::int32_t level = 1;
+    std::int32_t quitFrame = 0;
+    std::int32_t blinkFrame = 0;
+    std::int64_t nextKinds[2][4] = {};
+    bool paused = false;
+    std::uint32_t score = 0;
+    std::uint32_t highScore = 0;
+    std::int32_t lastChain[2] = {0, 0};
+    bool resultShown = false;
+    std::int32_t blastPower = 1;
+    bool triangleBlocks = false;
+    std::int32_t menuItem = 0;
+    std::deque<std::uint8_t> kindFeed[2];
+    int selectSound = -1;
+    int enterSound = -1;
+    bool specialsEnabled = true;
+    std::int32_t speed = 1;
+    bool skipToPressure = false;
+    // Off while a replay plays: a watched match never touches score.dat.
+    bool writesHighScore = true;
+    // The last new best could not be written to score.dat.
+    bool highScoreNotSaved = false;
+    bool operator==(const MatchState&) const = default;
 };
 
 // A match is a value that runs on values: it starts from a StartState, steps
 // on one FrameInput per frame, and keeps what outlives it in the context its
 // caller owns. It reads nothing else from outside, so two matches can run side
 // by side in one process. It asks for the title menu through g_nextScene.
-class Game {
+class Game : public MatchState {
 public:
     // context must outlive the match.
     explicit Game(MatchContext& context);
@@ -121,62 +183,15 @@ public:
     void DrawShapeOutline(b2Fixture* shape, const b2Transform& pose, std::uint32_t colour);
 
     MatchContext& context;
-    // The frame's input as the rules read it.
-    std::bitset<KEY_COUNT> keys;
-    POINT cursor;
-    std::uint32_t clock = 0;
     // Where the joystick poll sends its messages: this match.
     WindowHandle joystickReceiver;
-
+    // Holds the world, so that a snapshot can copy it whole. Every call that
+    // may allocate or free for the world runs with it current.
+    WorldArena arena;
+    // In the arena; on the heap only when no arena could be had.
     b2World* world = nullptr;
-    b2Body* floorBody = nullptr;
-    b2Body* wellBody = nullptr;
-    b2Body* dividerBody = nullptr;
-    std::vector<b2Body*> blocks;
-    std::vector<BombRecord> bombs;
-    std::vector<b2Vec2> splitPoints[2];
-    b2Body* held[2] = {nullptr, nullptr};
+    // At a fixed address: the world in the arena keeps pointing to it.
     MyContactListener* contactListener = nullptr;
-    std::vector<b2Body*> doomed;
-    std::int32_t hitCount[2] = {0, 0};
-    std::int32_t clearedCount[2] = {0, 0};
-    std::uint32_t clearedKinds[2] = {0, 0};
-    std::uint32_t lastClearFrame[2] = {0, 0};
-    int bubbleTexture = -1;
-    int specialTexture = -1;
-    int maskTexture = -1;
-    std::vector<EffectParticle> effects;
-    int bombSound = -1;
-    int music = -1;
-    std::int32_t attack[2] = {0, 0};
-    std::uint32_t lastDropFrame[2] = {0, 0};
-    bool cpu[2] = {false, false};
-    float fill[2] = {0.0f, 0.0f};
-    std::uint32_t frame = 0;
-    std::uint32_t gameOverFrame = 0;
-    std::int32_t mode = TwoPlayers;
-    std::int32_t level = 1;
-    std::int32_t quitFrame = 0;
-    std::int32_t blinkFrame = 0;
-    std::int64_t nextKinds[2][4] = {};
-    bool paused = false;
-    std::uint32_t score = 0;
-    std::uint32_t highScore = 0;
-    std::int32_t lastChain[2] = {0, 0};
-    bool resultShown = false;
-    std::int32_t blastPower = 1;
-    bool triangleBlocks = false;
-    std::int32_t menuItem = 0;
-    std::deque<std::uint8_t> kindFeed[2];
-    int selectSound = -1;
-    int enterSound = -1;
-    bool specialsEnabled = true;
-    std::int32_t speed = 1;
-    bool skipToPressure = false;
-    // Off while a replay plays: a watched match never touches score.dat.
-    bool writesHighScore = true;
-    // The last new best could not be written to score.dat.
-    bool highScoreNotSaved = false;
 };
 
 // A block's kind lives in its one fixture's user data (low 32 bits).

@@ -38,6 +38,7 @@ bool IsEitherPlayersKey(const PlaySettings& settings, WPARAM key, Action action)
 
 void Game::Update(const FrameInput& input)
 {
+    CurrentArena current(arena);
     HandleMessages(input);
     keys = input.keys;
     cursor = input.cursor;

@@ -71,7 +71,11 @@ bool IsInPlay(const b2Body* body)
 
 void Game::BuildWorld()
 {
-    world = new b2World(b2Vec2(0.0f, -40.0f));
+    CurrentArena current(arena);
+    const b2Vec2 gravity(0.0f, -40.0f);
+    world = arena.CreateWorld(gravity);
+    if (!world)
+        world = new b2World(gravity);  // the match still plays; it cannot be saved
     world->SetAllowSleeping(false);
 
     floorBody = CreateFixedBody(world, b2Vec2(0.0f, -20.0f));
@@ -95,6 +99,7 @@ void Game::BuildWorld()
 
 b2Body* Game::CreateBlock(std::int64_t kind, float density, float halfSize, float angle, float x, float y)
 {
+    CurrentArena current(arena);
     b2BodyDef def;
     def.type = b2_dynamicBody;
     def.position.Set(x, y);
@@ -133,6 +138,7 @@ b2Body* Game::CreateBlock(std::int64_t kind, float density, float halfSize, floa
 
 void Game::DropPiece(int player)
 {
+    CurrentArena current(arena);
     // Unsigned difference: frame counts wrap safely.
     if (frame - lastDropFrame[player] < 30 && held[player])
         return;
@@ -171,6 +177,7 @@ void Game::DropPiece(int player)
 
 void Game::RaiseFloor()
 {
+    CurrentArena current(arena);
     b2Vec2 position = floorBody->GetPosition();
     if (mode == SinglePlayer)
         position.y += static_cast<float>(std::sqrt(static_cast<double>(level)) * 39.0 / 14400.0);
@@ -183,6 +190,7 @@ void Game::RaiseFloor()
 
 void Game::DestroyDoomed()
 {
+    CurrentArena current(arena);
     while (!doomed.empty()) {
         b2Body* body = doomed.back();
         for (b2Body*& piece : held) {
@@ -215,6 +223,7 @@ void Game::TakeOutOfPlay(b2Body* body)
 
 void Game::StepWorld()
 {
+    CurrentArena current(arena);
     const int iterations = context.settings.iterations;
     world->Step(static_cast<float>(speed) * 0.016666668f, iterations, iterations);
 

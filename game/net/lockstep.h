@@ -33,6 +33,16 @@ public:
     bool NeedsLocalInput() const;
     // Gives this player's input for the first frame that lacks it.
     void AddLocalInput(NetInput input);
+    // The frame the next local input is for.
+    std::uint32_t NextLocalFrame() const { return localNext_; }
+
+    // For a peer that runs ahead of the confirmed frames on guesses
+    // (rollback): whether this player's input for frame + delay is still to
+    // be given, and either player's input of a frame the ring still holds:
+    // local ones below NextLocalFrame(), the other's below KnownFromOther().
+    bool NeedsLocalInputAt(std::uint32_t frame) const { return localNext_ <= frame + delay_; }
+    NetInput LocalInputAt(std::uint32_t frame) const { return local_[frame % LOCKSTEP_RING].input; }
+    NetInput OtherInputAt(std::uint32_t frame) const { return remote_[frame % LOCKSTEP_RING].input; }
 
     // Both inputs of Frame() are known.
     bool Ready() const;

@@ -59,7 +59,7 @@ void NetPeer::MeasureRoundTrip()
     // The largest sample: jitter must not make the delay too short. With no
     // answer at all the longest delay is the safe one.
     roundTripMs_ = samples_ > 0 ? sampleMaxMs_ : 1000.0;
-    start_.inputDelay = static_cast<std::uint8_t>(InputDelayFor(roundTripMs_));
+    start_.inputDelay = static_cast<std::uint8_t>(rollback_ ? INPUT_DELAY_MIN : InputDelayFor(roundTripMs_));
     lockstep_.emplace(0, start_.inputDelay);
     session_->Send(start_, Channel::Reliable);
     session_->Flush();

@@ -21,6 +21,10 @@ public:
     // The host's start options (bit k: key '1' + k) as held now; they count
     // until the start is sent.
     void SetHostStartKeys(std::uint8_t startKeys);
+    // On the host, before the start is sent: both sides play ahead on
+    // guesses of the other's input, so the input delay is the least the
+    // protocol allows whatever the round trip.
+    void SetRollback(bool on) { rollback_ = on; }
 
     // Handles the network, waiting at most waitMs for the first event.
     void Service(std::uint32_t waitMs);
@@ -68,4 +72,5 @@ private:
     double sampleMaxMs_ = 0.0;
     double roundTripMs_ = 0.0;
     std::uint64_t dropped_ = 0;
+    bool rollback_ = false;
 };

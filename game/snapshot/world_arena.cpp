@@ -149,7 +149,10 @@ bool WorldArena::Owns(const void* p) const
 
 void* WorldArena::Allocate(std::size_t size)
 {
-    void* p = heap ? heap->Allocate(size) : nullptr;
+    // An arena that never got its memory said so when it was made.
+    if (!heap)
+        return nullptr;
+    void* p = heap->Allocate(size);
     if (!p && !overflowed) {
         std::fprintf(stderr, "world arena: %zu bytes are full; this world can no longer be saved\n", capacity);
         overflowed = 1;

@@ -82,6 +82,42 @@ class OnlineSims(unittest.TestCase):
             self.assertEqual(played.returncode, 0, played.stderr)
             self.assertEqual(match_fields(json.loads(played.stdout)), match_fields(host))
 
+    def test_rollback_peers_feel_no_distance_and_keep_one_match(self):
+        # Both sides roll back, or only the host (the guest in lockstep on the
+        # host's input delay): the same world, the same replay on both, and
+        # every replay plays back.
+        cases = [
+            ("rollback, RTT 200 ms, 2 % loss", ["--delay", "100", "--jitter", "10", "--loss", "0.02", "--seed", "3"],
+             ["--rollback"], ["--rollback"]),
+            ("rollback, lossy and reordering", ["--delay", "50", "--jitter", "10", "--loss", "0.05",
+                                                "--duplicate", "0.05", "--reorder", "0.05", "--seed", "8"],
+             ["--rollback"], ["--rollback"]),
+            ("rollback host, lockstep guest", ["--delay", "30", "--jitter", "10", "--loss", "0.02", "--seed", "9"],
+             ["--rollback"], []),
+        ]
+        for name, line, host_mode, guest_mode in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as folder:
+                files = [os.path.join(folder, side + ".tvr") for side in ("host", "guest")]
+                host, guest, codes, errors = run_match(
+                    SIM, RELAY, 420, line, ["--seed", "11", "--input-seed", "3", "--record", files[0], *host_mode],
+                    ["--input-seed", "4", "--record", files[1], *guest_mode])
+                self.assertEqual(codes, [0, 0], errors)
+                self.assertEqual(host["hash"], guest["hash"])
+                self.assertFalse(host["outOfSync"] or guest["outOfSync"])
+                self.assertEqual(host["inputDelay"], 2)
+                self.assertEqual(guest["inputDelay"], 2)
+                for side, mode in ((host, host_mode), (guest, guest_mode)):
+                    if mode:
+                        self.assertLessEqual(side["feltDelay"], 2.0)
+                        self.assertGreater(side["rollbacks"], 0, "busy inputs make some guesses wrong")
+                        self.assertLessEqual(side["maxRollback"], 10)
+                        self.assertGreaterEqual(side["resimulated"], side["rollbacks"])
+                with open(files[0], "rb") as a, open(files[1], "rb") as b:
+                    self.assertEqual(a.read(), b.read())
+                played = replay(files[0])
+                self.assertEqual(played.returncode, 0, played.stderr)
+                self.assertEqual(match_fields(json.loads(played.stdout)), match_fields(host))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -101,10 +101,12 @@ int RunOnline(const Options& options)
     for (int k = 0; k < OPTION_KEY_COUNT; ++k)
         startKeys |= static_cast<std::uint8_t>(options.startKeys[k] << k);
     NetPeer peer(std::move(session), HostStart(options.seed, startKeys, 0));
+    peer.SetRollback(options.rollback);
     if (!WaitForStart(peer))
         return 1;
 
-    NetMatch match(peer, !options.record.empty());
+    NetMatch match(peer, !options.record.empty(), options.rollback ? NetStep::Rollback : NetStep::Lockstep);
+    match.StopAt(static_cast<std::uint32_t>(options.updates));
     const Game& game = match.Match();
     Lockstep& steps = peer.Steps();
     const Session& net = peer.GetSession();
@@ -119,7 +121,8 @@ int RunOnline(const Options& options)
         tick += std::chrono::microseconds(static_cast<long long>(FRAME_MS * 1000.0));
         switch (match.Tick(localInput)) {
         case NetFrame::Held:
-            ++stalled;
+            // Waiting at the last frame for it to be confirmed is no stall.
+            stalled += match.Present() < static_cast<std::uint32_t>(options.updates);
             break;
         case NetFrame::Played:
             match.Match().AgeEffects();  // as the picture would
@@ -151,13 +154,16 @@ int RunOnline(const Options& options)
     std::printf("{\"mode\":%d,\"seed\":%u,\"updates\":%u,\"frame\":%u,\"blocks\":%zu,\"fill\":[%.3f,%.3f],"
                 "\"score\":%u,\"gameOverFrame\":%u,\"resultShown\":%s,\"hash\":\"%016llx\","
                 "\"side\":%d,\"inputDelay\":%u,\"roundTripMs\":%.1f,\"stalledFrames\":%ld,"
-                "\"bytesSent\":%llu,\"bytesReceived\":%llu,\"seconds\":%.2f,\"outOfSync\":%s}\n",
+                "\"bytesSent\":%llu,\"bytesReceived\":%llu,\"seconds\":%.2f,\"outOfSync\":%s,"
+                "\"rollback\":%s,\"feltDelay\":%.2f,\"rollbacks\":%llu,\"maxRollback\":%u,\"resimulated\":%llu,\"slowestTickUs\":%.0f}\n",
                 game.mode, start.seed, end, game.frame, game.blocks.size(), game.fill[0], game.fill[1], game.score,
                 game.gameOverFrame, game.resultShown ? "true" : "false",
                 static_cast<unsigned long long>(HashBodies(*game.world)), net.IsHost() ? 0 : 1, steps.InputDelay(),
                 peer.RoundTripMs(), stalled, static_cast<unsigned long long>(net.BytesSent()),
-                static_cast<unsigned long long>(net.BytesReceived()), seconds,
-                outOfSync ? "true" : "false");
+                static_cast<unsigned long long>(net.BytesReceived()), seconds, outOfSync ? "true" : "false",
+                options.rollback ? "true" : "false", match.Stats().FeltDelay(),
+                static_cast<unsigned long long>(match.Stats().rollbacks), match.Stats().maxRollback,
+                static_cast<unsigned long long>(match.Stats().resimulated), match.Stats().slowestTickUs);
     std::fflush(stdout);
     // Whatever ended the match, what was played is kept: out of sync, it
     // shows where.

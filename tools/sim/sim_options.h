@@ -29,4 +29,5 @@ struct Options {
     std::string join;        // online: join ADDRESS:PORT
     bool randomInput = false;
     std::uint32_t inputSeed = 0;  // online: the local player's seeded key pattern
+    bool rollback = false;        // online: play ahead on guesses instead of lockstep
 };
