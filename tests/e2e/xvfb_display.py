@@ -2,6 +2,7 @@
 runs never collide; used by the end-to-end tests and the fixture recorder."""
 import os
 import subprocess
+import time
 
 import child_processes
 
@@ -22,7 +23,19 @@ class Display:
             child_processes.kill(self.server)
             raise RuntimeError("Xvfb did not start")
         self.name = ":" + number
+        self.wait_for_clients()
         return self
+
+    def wait_for_clients(self):
+        """Until a client is served: the number comes as the server listens,
+        and a program started at once must find it answering."""
+        deadline = time.monotonic() + 60
+        while subprocess.run(["xdpyinfo", "-display", self.name], stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, timeout=30).returncode != 0:
+            if time.monotonic() > deadline or self.server.poll() is not None:
+                child_processes.kill(self.server)
+                raise RuntimeError("Xvfb on " + self.name + " serves no client")
+            time.sleep(0.1)
 
     def __exit__(self, *exc):
         self.server.terminate()
