@@ -9,14 +9,18 @@
 #include "common/input/joystick.h"
 #include "common/settings/settings.h"
 #include "game/match/game.h"
+#include "game/platform/fonts.h"
 #include "game/platform/graphics.h"
 #include "game/platform/lines.h"
 #include "game/platform/messages.h"
 #include "game/platform/sound.h"
+#include "game/scene/notice.h"
 
 namespace {
 
 constexpr float TIME_STEP = 0.020833334f;  // 1/48 s per frame
+// Under the menu's items, clear of the blocks.
+constexpr RECT NOTICE_LINE{0, 560, 800, 590};
 constexpr std::uint32_t INTRO_FRAMES = 120;
 constexpr std::uint32_t IDLE_FRAMES = 600;
 constexpr std::uint32_t CHOICE_DELAY = 130;  // carried out on the frame after
@@ -293,6 +297,9 @@ void Menu::Draw()
     BeginScene();
     for (b2Body* block : blocks)
         DrawMenuBody(block);
+    const std::string notice = NoticeForFrame();
+    if (!notice.empty())
+        DrawText(g_fontSmall, notice.c_str(), NOTICE_LINE, DT_CENTER_VCENTER, 0xFFFFFFFF);
     EndScene();
     Present();
 }

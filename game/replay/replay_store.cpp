@@ -15,6 +15,7 @@
 
 #include "game/match/game.h"
 #include "game/replay/replay_file.h"
+#include "game/scene/notice.h"
 
 namespace {
 
@@ -108,8 +109,10 @@ bool SaveReplay(const std::vector<std::uint8_t>& bytes, int mode, bool newBest, 
         KeepNewest(REPLAY_FOLDER);
     if (newBest && saved)
         saved = WriteReplayFile(BEST_REPLAY, bytes, &error);
-    if (!saved)
+    if (!saved) {
         std::fprintf(stderr, "TOVRENIX: cannot save the replay: %s\n", error.c_str());
+        PostNotice("THE REPLAY OF THE LAST MATCH COULD NOT BE SAVED");
+    }
     return saved;
 }
 

@@ -7,7 +7,9 @@
 #include "common/settings/settings.h"
 #include "game/match/game.h"
 #include "game/menu/menu.h"
+#include "game/platform/fonts.h"
 #include "game/platform/graphics.h"
+#include "game/scene/notice.h"
 
 namespace {
 
@@ -52,6 +54,32 @@ protected:
 
     Menu menu;
 };
+
+// A notice shows under the items, and only while it lasts.
+TEST_F(MenuPictureTest, ANoticeShowsUnderTheItems)
+{
+    CreateFonts();
+    const auto litUnderTheItems = [] {
+        SDL_Surface* surface = HeadlessSurface();
+        int lit = 0;
+        for (int y = 560; y < 590; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(surface->pixels) +
+                                                                     y * surface->pitch);
+            for (int x = 0; x < SCREEN_WIDTH; ++x)
+                lit += (row[x] & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+        }
+        return lit;
+    };
+    RunFramesAndDraw(130);
+    EXPECT_EQ(litUnderTheItems(), 0);
+    PostNotice("THE REPLAY OF THE LAST MATCH COULD NOT BE SAVED");
+    menu.Draw();
+    EXPECT_GT(litUnderTheItems(), 100);
+    while (!NoticeForFrame().empty()) {
+    }
+    menu.Draw();
+    EXPECT_EQ(litUnderTheItems(), 0);
+}
 
 TEST_F(MenuPictureTest, TitleAndNameAreOutlinedAndTheRestIsDark)
 {

@@ -1,4 +1,5 @@
 #include "game/replay/replay_store.h"
+#include "game/scene/notice.h"
 
 #include <algorithm>
 #include <fstream>
@@ -144,6 +145,22 @@ TEST_F(ReplayTest, PruningGoesByTheTimeInTheNameThenTheCounter)
         EXPECT_EQ(kept, expected);
         EXPECT_EQ(FilesIn(REPLAY_FOLDER).size(), std::size_t{KEPT_REPLAYS});
     }
+}
+
+// A replay that cannot be written is said where the player looks next.
+TEST_F(ReplayTest, AFailedSaveLeavesANoticeForTheTitle)
+{
+    while (!NoticeForFrame().empty()) {
+    }
+    ASSERT_TRUE(SaveReplay(SmallReplay(), VersusComputer, false, 1'950'000'000));
+    EXPECT_EQ(NoticeForFrame(), "");
+    // A folder where the best run's file would go.
+    fs::create_directory(BEST_REPLAY);
+    EXPECT_FALSE(SaveReplay(SmallReplay(), SinglePlayer, true, 1'950'000'001));
+    EXPECT_EQ(NoticeForFrame(), "THE REPLAY OF THE LAST MATCH COULD NOT BE SAVED");
+    for (int frame = 1; frame < NOTICE_FRAMES; ++frame)
+        ASSERT_FALSE(NoticeForFrame().empty()) << frame;
+    EXPECT_EQ(NoticeForFrame(), "") << "gone after its frames";
 }
 
 TEST_F(ReplayTest, BackgroundSavesAreDoneOnceWaitedFor)
