@@ -83,9 +83,9 @@ bool GameReadsTheSame(const std::string& path, const SettingsFileValues& values)
         }
     }
     return g_settings.windowed == (values.windowed != 0) && g_settings.boidLine == (values.boidLine != 0) &&
-           g_settings.effectNum == std::min(values.effectNum, EFFECT_NUM_MAX) && values.fontName.starts_with(g_settings.fontName) &&
+           g_settings.effectNum == std::clamp(values.effectNum, 0, EFFECT_NUM_MAX) && values.fontName.starts_with(g_settings.fontName) &&
            g_settings.smallFont == values.smallFont && g_settings.middleFont == values.middleFont &&
-           g_settings.largeFont == values.largeFont && g_settings.iterations == values.iterations &&
+           g_settings.largeFont == values.largeFont && g_settings.iterations == std::clamp(values.iterations, 0, ITERATIONS_MAX) &&
            g_settings.colourMarks == (values.colourMarks != 0) && g_settings.musicVolume == values.musicVolume &&
            g_settings.effectsVolume == values.effectsVolume;
 }
