@@ -28,7 +28,7 @@ MatchScreen::~MatchScreen()
     CaptureState();
     input.joysticksRead = 0;
     const std::vector<std::uint8_t> replay = run->Finish(input);
-    if (run->Start().mode != Demo) {
+    if (mode != Demo) {
         const bool newBest = mode == SinglePlayer && run->Match().highScore > run->Start().context.highScore;
         SaveReplayInBackground(replay, mode, newBest);
     }
