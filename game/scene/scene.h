@@ -12,7 +12,15 @@ public:
     virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
 };
 
-enum SceneId : int { NoScene = 0, MenuScene = 1, GameScene = 2, OnlineScene = 3 };
+enum SceneId : int {
+    NoScene = 0,
+    MenuScene = 1,
+    GameScene = 2,
+    OnlineScene = 3,        // an online match, as g_onlineRequest asks
+    OnlineMenuScene = 4,    // ONLINE: host, join
+    ReplaysScene = 5,       // REPLAYS: the list
+    ReplayViewerScene = 6,  // one replay played back
+};
 
 // A request: set g_nextSceneArg first, then g_nextScene. Carried out at the
 // start of the next frame; a request made inside Init is discarded.
