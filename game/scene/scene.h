@@ -10,6 +10,9 @@ public:
     virtual void Draw() = 0;
     virtual void Update() = 0;
     virtual LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+    // Escape quits the game on the title menu and in a match; the list
+    // screens take it as a step back instead.
+    virtual bool EscapeQuits() const { return true; }
 };
 
 enum SceneId : int {

@@ -134,7 +134,7 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_KEYDOWN:
         // A joystick button numbered 27 carries the same code; only the real key quits.
-        if (wParam == VK_ESCAPE && (lParam & JOYSTICK_MESSAGE_FLAG) == 0)
+        if (wParam == VK_ESCAPE && (lParam & JOYSTICK_MESSAGE_FLAG) == 0 && (!g_scene || g_scene->EscapeQuits()))
             PostQuitMessage(0);
         break;
     case WM_MEDIA_EVENT:

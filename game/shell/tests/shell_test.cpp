@@ -47,6 +47,7 @@ struct RecordingScene : Scene {
         calls.push_back(Name() + " msg " + std::to_string(message) + ":" + std::to_string(wParam));
         return 0;
     }
+    bool EscapeQuits() const override { return id != ReplaysScene; }
 
     static inline bool requestInInit = false;
     static inline int draws = 0;
@@ -167,6 +168,16 @@ TEST_F(ShellTest, WindowProcedureQuitsOnlyForTheRealEscapeAndTheCloseBox)
         "scene2#1 msg 256:27", "scene2#1 msg 256:13", "scene2#1 msg 256:27",
         "scene2#1 msg 16:0", "scene2#1 msg 2:0"};
     EXPECT_EQ(calls, expected);
+}
+
+TEST_F(ShellTest, EscapeOnAListScreenIsLeftToTheScreen)
+{
+    g_nextScene = ReplaysScene;
+    StepScene();
+    calls.clear();
+    WindowProc(&window, WM_KEYDOWN, VK_ESCAPE, 1);
+    EXPECT_FALSE(QuitPosted());
+    EXPECT_EQ(calls, std::vector<std::string>{"scene5#1 msg 256:27"});
 }
 
 TEST(FramePacerTest, PacesSixtyFramesPerSecondWhateverThePollRate)
