@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Games on this network across two network namespaces joined by a veth
 pair: a host announces in one, a browser in the other finds it by broadcast
-(the host is not on the browser's loopback) and loses it once it stops.
+(the host is not on the browser's loopback) and loses it once it stops; and
+in a third namespace with no network at all, games on the same machine.
 Needs root; exits 77 (skipped) where namespaces cannot be made."""
 import ctypes
 import os
@@ -24,7 +25,7 @@ WAIT_S = 60
 PROMISE_MS = 2000
 
 PREFIX = "tvlan%d" % os.getpid()
-HOST, GUEST = PREFIX + "-host", PREFIX + "-guest"
+HOST, GUEST, ALONE = PREFIX + "-host", PREFIX + "-guest", PREFIX + "-alone"
 HOST_ADDRESS, GUEST_ADDRESS = "10.78.0.1", "10.78.0.2"
 GAME_PORT = 27461
 
@@ -67,7 +68,7 @@ def remove_stale_namespaces():
 
 def build_network():
     """Two machines on one LAN, with no route beyond it."""
-    for name in (HOST, GUEST):
+    for name in (HOST, GUEST, ALONE):
         run("ip", "netns", "add", name)
         run("ip", "-n", name, "link", "set", "lo", "up")
     run("ip", "-n", HOST, "link", "add", "lan0", "type", "veth", "peer", "name", "lan0", "netns", GUEST)
@@ -144,19 +145,25 @@ class GamesOnThisNetwork(unittest.TestCase):
         self.assertLess(int(gone.group(1)) - int(left.group(1)), PROMISE_MS)
         self.assertEqual([line for line in guest.seen if line.startswith("FOUND")], [found.group(0)])
 
-    def test_two_hosts_on_one_machine_are_both_found_from_the_lan(self):
-        first = self.probe(HOST, "announce", "den-pc", str(GAME_PORT), "1.4.0-test")
-        second = self.probe(HOST, "announce", "den-pc", str(GAME_PORT + 1), "1.4.0-test")
-        for host in (first, second):
+    def assert_two_hosts_found(self, host_namespace, guest_namespace, address):
+        for port in (GAME_PORT, GAME_PORT + 1):
+            host = self.probe(host_namespace, "announce", "den-pc", str(port), "1.4.0-test")
             self.assertIsNotNone(host.wait(r"^LISTENING \d+$"), host.seen)
-        guest = self.probe(GUEST, "browse", str(WAIT_S * 1000))
+        guest = self.probe(guest_namespace, "browse", str(WAIT_S * 1000))
         ports = set()
         while len(ports) < 2:
-            found = guest.wait(r"^FOUND \d+ den-pc %s (\d+) " % re.escape(HOST_ADDRESS))
+            found = guest.wait(r"^FOUND \d+ den-pc %s (\d+) " % re.escape(address))
             self.assertIsNotNone(found, guest.seen)
             ports.add(int(found.group(1)))
         self.assertEqual(ports, {GAME_PORT, GAME_PORT + 1})
 
+    def test_two_hosts_on_one_machine_are_both_found_from_the_lan(self):
+        self.assert_two_hosts_found(HOST, GUEST, HOST_ADDRESS)
+
+    def test_with_no_network_two_hosts_on_this_machine_are_both_found(self):
+        # Only loopback: its broadcast reaches both hosts, where a query to
+        # 127.0.0.1 would reach only the last to open the port.
+        self.assert_two_hosts_found(ALONE, ALONE, "127.0.0.1")
 
 def main():
     if os.geteuid() != 0:
@@ -177,7 +184,7 @@ def main():
         result = unittest.main(exit=False, argv=sys.argv[:1]).result
         return 0 if result.wasSuccessful() else 1
     finally:
-        remove_namespaces([HOST, GUEST])
+        remove_namespaces([HOST, GUEST, ALONE])
 
 
 if __name__ == "__main__":
