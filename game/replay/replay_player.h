@@ -21,9 +21,9 @@
 // Updates between two snapshots at first: 5 s of play, re-simulated in well
 // under the 300 ms a seek may take.
 constexpr std::uint32_t SNAPSHOT_INTERVAL = 300;
-// About 530 KB each: 128 hold 10 minutes and 40 s at the first interval
-// (some 68 MB). A longer replay keeps every other one and doubles the
-// interval, as often as it must.
+// Some 400 to 530 KB each (49 MB measured for a busy 10 minutes): 128 hold
+// 10 minutes and 40 s at the first interval. A longer replay keeps every
+// other one and doubles the interval, as often as it must.
 constexpr std::size_t MAX_SNAPSHOTS = 128;
 
 class ReplayPlayer {
