@@ -200,7 +200,7 @@ bool ResultScanner::FillKnown(std::vector<ReplayEntry>& entries)
     return all;
 }
 
-bool ResultScanner::Work(std::vector<ReplayEntry>& entries, std::chrono::microseconds budget)
+bool ResultScanner::Work(std::vector<ReplayEntry>& entries, std::chrono::microseconds budget, std::size_t first)
 {
     if (FillKnown(entries) && !player)
         return false;
@@ -213,8 +213,14 @@ bool ResultScanner::Work(std::vector<ReplayEntry>& entries, std::chrono::microse
     bool missing = true;
     while (SDL_GetPerformanceCounter() - start < ticks) {
         if (!player) {
-            const auto next = std::ranges::find_if(
-                entries, [](const ReplayEntry& e) { return e.readable && e.result.empty(); });
+            const auto unknown = [](const ReplayEntry& e) { return e.readable && e.result.empty(); };
+            const auto from = entries.begin() + static_cast<std::ptrdiff_t>(std::min(first, entries.size()));
+            auto next = std::find_if(from, entries.end(), unknown);
+            if (next == entries.end()) {
+                next = std::find_if(entries.begin(), from, unknown);
+                if (next == from)
+                    next = entries.end();
+            }
             if (next == entries.end()) {
                 missing = false;
                 break;

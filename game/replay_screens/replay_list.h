@@ -59,10 +59,12 @@ public:
     ResultScanner();
     ~ResultScanner();
 
-    // Plays on for at most budget; sets the result of each entry it finishes.
-    // True while results are still missing. The match it plays reaches no
-    // screen: the scene it asks for and the camera it sets are put back.
-    bool Work(std::vector<ReplayEntry>& entries, std::chrono::microseconds budget);
+    // Plays on for at most budget; sets the result of each entry it finishes,
+    // taking those from entry `first` on before the ones above (the lines in
+    // view first). True while results are still missing. The match it plays
+    // reaches no screen: the scene it asks for and the camera it sets are
+    // put back.
+    bool Work(std::vector<ReplayEntry>& entries, std::chrono::microseconds budget, std::size_t first = 0);
     // Forgets the replay it was playing: for a list that changed.
     void Restart();
     // Sets the results already known; true when all are.

@@ -63,7 +63,7 @@ void ReplaysScreen::Update()
         messageFrames -= 1;
     PollJoysticks();
     if (resultsMissing)
-        resultsMissing = scanner.Work(entries, RESULT_BUDGET);
+        resultsMissing = scanner.Work(entries, RESULT_BUDGET, static_cast<std::size_t>(firstShown));
 }
 
 void ReplaysScreen::Move(int step)

@@ -17,8 +17,9 @@
 
 // Lines of the list the screen shows at once; the rest scrolls.
 constexpr int VISIBLE_LINES = 16;
-// Time per frame the results may take from a 16.7 ms frame.
-constexpr std::chrono::microseconds RESULT_BUDGET{4000};
+// Time the results may take from each 16.7 ms frame; the list itself draws
+// in a fraction of the rest.
+constexpr std::chrono::microseconds RESULT_BUDGET{8000};
 
 class ReplaysScreen : public Scene {
 public:

@@ -163,4 +163,19 @@ TEST_F(ReplayFolderTest, ResultsAreFoundBySlicesAndRememberedForTheRun)
     EXPECT_TRUE(changed[0].result.empty());
 }
 
+TEST_F(ReplayFolderTest, TheLinesInViewGetTheirResultsFirst)
+{
+    SeedStandardFolder();
+    std::vector<ReplayEntry> entries = ListReplays(folder);
+    ASSERT_EQ(entries.size(), 7u);
+    ResultScanner scanner;
+    for (int i = 0; i < 100000 && entries[5].result.empty(); ++i)
+        scanner.Work(entries, std::chrono::milliseconds(1), 5);
+    EXPECT_FALSE(entries[5].result.empty());
+    EXPECT_TRUE(entries[0].result.empty()) << "the best run, above the view, waits";
+    for (int i = 0; i < 100000 && scanner.Work(entries, std::chrono::milliseconds(1), 5); ++i) {
+    }
+    EXPECT_FALSE(entries[0].result.empty()) << "then the lines above the view";
+}
+
 }  // namespace
