@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
@@ -184,6 +185,28 @@ TEST_F(ReplayViewerTest, TheEndAndEscapeReturnToTheListOrEndTheProgram)
         }
         EXPECT_EQ(g_viewerExitStatus, 0) << c.what;
     }
+}
+
+TEST_F(ReplayViewerTest, ADivergenceIsSaidAndEndsWithStatusOne)
+{
+    Open("versus-computer.tvr", ViewerAlone);
+    ASSERT_TRUE(viewer->player);
+    viewer->replay->finalHash ^= 1;  // the recording's last word no longer fits
+    Key(VK_RIGHT);
+    for (int i = 0; i < 10; ++i)
+        Key(VK_RIGHT);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 10000 && !viewer->left; ++i)
+        viewer->Update();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(viewer->left);
+    EXPECT_EQ(viewer->player->DivergedAfter(), viewer->replay->updates);
+    EXPECT_NE(said.find("versus-computer.tvr went otherwise than recorded after update " +
+                        std::to_string(viewer->replay->updates)),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(g_viewerExitStatus, 1);
+    EXPECT_TRUE(QuitPosted());
 }
 
 TEST_F(ReplayViewerTest, TheHatDownLeaves)
