@@ -84,13 +84,17 @@ ReplayEntry ReadEntry(const fs::path& path, bool best)
     }
     entry.when = stamp.substr(0, 10) + " " + stamp.substr(11, 2) + ":" + stamp.substr(14, 2);
     entry.sortKey = stamp + "#" + std::string(10 - counter.size(), '0') + counter;
+    return entry;
+}
+
+void ReadHeader(ReplayEntry& entry)
+{
     std::string error;
-    if (const std::optional<Replay> replay = LoadReplay(path.string(), &error)) {
+    if (const std::optional<Replay> replay = LoadReplay(entry.path.string(), &error)) {
         entry.readable = true;
         entry.mode = replay->start.mode;
         entry.updates = replay->updates;
     }
-    return entry;
 }
 
 }  // namespace
@@ -112,8 +116,13 @@ std::vector<ReplayEntry> ListReplays(const fs::path& folder)
     std::ranges::sort(entries, [](const ReplayEntry& a, const ReplayEntry& b) {
         return std::tie(a.sortKey, a.fileName) > std::tie(b.sortKey, b.fileName);
     });
+    // Files put there by the thousand must not hold the screen up.
+    if (entries.size() > MAX_LISTED_REPLAYS)
+        entries.resize(MAX_LISTED_REPLAYS);
     if (fs::is_regular_file(folder / BEST_REPLAY, error))
         entries.insert(entries.begin(), ReadEntry(folder / BEST_REPLAY, true));
+    for (ReplayEntry& entry : entries)
+        ReadHeader(entry);
     return entries;
 }
 

@@ -30,9 +30,13 @@ struct ReplayEntry {
     std::string result;      // empty until known
 };
 
-// The lines of the list: best.tvr first, then the rest newest first. folder
-// is the working folder (replays/ and best.tvr inside). A file that cannot be
-// read is listed as not readable; a missing folder gives an empty list.
+// The game keeps 50; a folder filled by hand shows its newest this many.
+constexpr std::size_t MAX_LISTED_REPLAYS = 200;
+
+// The lines of the list: best.tvr first, then the rest newest first (the
+// *.tvr files of replays/, at most MAX_LISTED_REPLAYS). folder is the working
+// folder (replays/ and best.tvr inside). A file that cannot be read is listed
+// as not readable; a missing folder gives an empty list.
 std::vector<ReplayEntry> ListReplays(const std::filesystem::path& folder);
 
 // Whether a file name is one ReplayFileName makes ("2026-12-16_16-30-05_survival.tvr",

@@ -1,9 +1,9 @@
 // TOVRENIX: the game program.
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "common/cli/command_line.h"

@@ -69,6 +69,21 @@ TEST(ReplayLines, PlayTimeIsMinutesAndSeconds)
         EXPECT_EQ(PlayTime(c.updates), c.text) << c.updates;
 }
 
+TEST_F(ReplayFolderTest, AFolderFilledByHandShowsItsNewest)
+{
+    const std::size_t count = MAX_LISTED_REPLAYS + 5;
+    for (std::size_t i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "2026-01-01_00-%02zu-%02zu_survival.tvr", i / 60, i % 60);
+        Copy("survival-levels.tvr", name);
+    }
+    const std::vector<ReplayEntry> entries = ListReplays(folder);
+    ASSERT_EQ(entries.size(), MAX_LISTED_REPLAYS);
+    EXPECT_EQ(entries.front().fileName, "2026-01-01_00-03-24_survival.tvr");
+    EXPECT_EQ(entries.back().fileName, "2026-01-01_00-00-05_survival.tvr");
+    EXPECT_TRUE(entries.back().readable);
+}
+
 TEST_F(ReplayFolderTest, AMissingFolderIsAnEmptyList)
 {
     EXPECT_TRUE(ListReplays(folder / "nowhere").empty());
