@@ -246,7 +246,7 @@ bool ResultScanner::Work(std::vector<ReplayEntry>& entries, std::chrono::microse
         }
         // A slice of updates between looks at the clock.
         bool playing = true;
-        for (int i = 0; i < 32 && playing; ++i) {
+        for (int i = 0; i < 8 && playing; ++i) {
             playing = player->Step(true);
             if (player->Match().gameOverFrame != 0)
                 decided = ResultOf(player->Match(), true);
