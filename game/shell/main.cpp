@@ -6,6 +6,7 @@
 
 #include "common/cli/command_line.h"
 #include "game/net/net_address.h"
+#include "game/online/online_menu.h"
 #include "game/online/online_play.h"
 #include "game/shell/launch_options.h"
 #include "game/shell/replay_viewer.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     if (!CreateMainWindow())
         return 1;
     StartUp(options);
+    g_hostChoice.mapPort = !options.noPortMapping;
     g_nextSceneArg = 0;
     g_nextScene = MenuScene;
     if (options.hostPort || !options.join.empty()) {

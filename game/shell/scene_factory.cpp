@@ -1,4 +1,5 @@
 #include "game/menu/menu.h"
+#include "game/online/online_menu.h"
 #include "game/online/online_play.h"
 #include "game/shell/match_screen.h"
 #include "game/shell/shell.h"
@@ -12,6 +13,8 @@ Scene* CreateScene(int sceneId)
         return new MatchScreen(RunContext());
     case OnlineScene:
         return new OnlinePlay();
+    case OnlineMenuScene:
+        return new OnlineMenu();
     default:
         return nullptr;
     }
