@@ -55,6 +55,8 @@ void OnlineMenu::Init(int arg)
     ourBuild_ = ThisBuild().build;
     if (arg == JOIN_PAGE)
         OpenJoinPage();
+    if (arg == ONLINE_PAGE_AT_JOIN)
+        item_ = JOIN_ITEM;
 }
 
 void OnlineMenu::OpenJoinPage()
@@ -101,13 +103,10 @@ LRESULT OnlineMenu::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lPar
         return 0;
     }
     if (key == ListKey::Back) {
-        if (page_ == JOIN_PAGE) {
-            page_ = ONLINE_PAGE;
-            browser_.reset();
-            joinList_.reset();
-        } else {
+        if (page_ == JOIN_PAGE)
+            RequestScene(OnlineMenuScene, ONLINE_PAGE_AT_JOIN);
+        else
             RequestScene(MenuScene, 0);
-        }
         return 0;
     }
     PlaySound(false, enterSound_);
@@ -125,7 +124,7 @@ void OnlineMenu::ChooseOnlineItem()
         g_onlineRequest.mapPort = g_hostChoice.mapPort;
         RequestScene(OnlineScene, 0);
     } else if (item_ == JOIN_ITEM) {
-        OpenJoinPage();
+        RequestScene(OnlineMenuScene, JOIN_PAGE);
     } else {
         RequestScene(MenuScene, 0);
     }
@@ -152,9 +151,7 @@ void OnlineMenu::ChooseJoinLine()
             Join(address->host, address->port);
         return;
     case JoinLine::Kind::Back:
-        page_ = ONLINE_PAGE;
-        browser_.reset();
-        joinList_.reset();
+        RequestScene(OnlineMenuScene, ONLINE_PAGE_AT_JOIN);
         return;
     case JoinLine::Kind::Heading:
         return;

@@ -1,8 +1,10 @@
 #pragma once
 // The ONLINE screen: HOST waits for a friend, JOIN opens the list of games on
 // this network, recent addresses and a line to type one on, BACK returns to
-// the title. Escape steps back a page instead of quitting. Init's argument
-// is the page to open: ONLINE_PAGE or JOIN_PAGE.
+// the title. Escape steps back a page instead of quitting. Each page is a
+// screen request of its own, so the JOIN list starts afresh each time it opens.
+// Init's argument is the page: ONLINE_PAGE (HOST chosen), JOIN_PAGE, or
+// ONLINE_PAGE_AT_JOIN, the ONLINE page a step back from the JOIN list.
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -16,6 +18,7 @@
 
 constexpr int ONLINE_PAGE = 0;
 constexpr int JOIN_PAGE = 1;
+constexpr int ONLINE_PAGE_AT_JOIN = 2;
 
 // What HOST asks for: the command line's --no-port-mapping reaches it here.
 struct HostChoice {
