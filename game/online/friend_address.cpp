@@ -26,14 +26,15 @@ FriendAddress AddressForFriend(const PortMapping* mapping, const std::vector<std
     }
     if (localAddresses.empty())
         friendAddress.note = "THIS MACHINE HAS NO NETWORK ADDRESS.\n";
+    const std::string onlyHere =
+        friendAddress.addresses.size() == 1 ? "THIS WORKS ON THIS NETWORK ONLY." : "THESE WORK ON THIS NETWORK ONLY.";
     if (!mapping) {
-        friendAddress.note += "THESE WORK ON THIS NETWORK ONLY. A FRIEND OUTSIDE IT JOINS\n"
-                              "YOUR ROUTER'S PUBLIC ADDRESS, WITH UDP PORT " +
+        friendAddress.note += onlyHere + " A FRIEND OUTSIDE IT JOINS\nYOUR ROUTER'S PUBLIC ADDRESS, WITH UDP PORT " +
                               std::to_string(port) + " FORWARDED HERE.";
         return friendAddress;
     }
     if (mapping->Result() == MappingResult::Working) {
-        friendAddress.note += "THESE WORK ON THIS NETWORK ONLY.\n" + mapping->StatusText();
+        friendAddress.note += onlyHere + "\n" + mapping->StatusText();
         return friendAddress;
     }
     // The mapping's own lines say what to forward and that a friend outside
