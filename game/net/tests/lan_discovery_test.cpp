@@ -7,11 +7,17 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "game/net/lan_discovery.h"
+
+void PrintTo(const LanGame& game, std::ostream* out)
+{
+    *out << game.name << " at " << game.address << ":" << game.port << " (" << game.buildId << ")";
+}
 
 namespace {
 
