@@ -58,8 +58,11 @@ TEST_F(RecentAddressesTest, NewestFirstEachOnceAtMostEight)
         expected.push_back("10.0.0." + std::to_string(i) + ":4000");
     EXPECT_EQ(ReadRecentAddresses(file), expected);
 
-    // Joined again: moved to the top, not listed twice; the default port is written out.
+    // Joined again: moved to the top, not listed twice, and none of the others lost.
     Remember("10.0.0.5:4000");
+    EXPECT_EQ(ReadRecentAddresses(file), (List{"10.0.0.5:4000", "10.0.0.10:4000", "10.0.0.9:4000", "10.0.0.8:4000",
+                                               "10.0.0.7:4000", "10.0.0.6:4000", "10.0.0.4:4000", "10.0.0.3:4000"}));
+    // A name is kept in lower case, and the default port is written out.
     Remember("Host.Example");
     const List now = ReadRecentAddresses(file);
     ASSERT_EQ(now.size(), RECENT_ADDRESS_COUNT);
