@@ -53,6 +53,7 @@ void AddLaunchOptions(CLI::App& app, LaunchOptions& options)
         ->excludes(host)
         ->excludes(replay);
     replay->excludes(host);
+    // Also for HOST on the ONLINE screen, so it is not tied to --host.
     app.add_flag("--no-port-mapping", options.noPortMapping, "When hosting, ask no router to open the port")
-        ->needs(host);
+        ->excludes(replay);
 }

@@ -8,6 +8,7 @@
 
 #include "common/cli/command_line.h"
 #include "game/net/net_address.h"
+#include "game/online/online_menu.h"
 #include "game/online/online_play.h"
 #include "game/replay/replay_file.h"
 #include "game/replay_screens/replay_viewer_screen.h"
@@ -61,6 +62,7 @@ int main(int argc, char** argv)
     if (!CreateMainWindow())
         return 1;
     StartUp(options);
+    g_hostChoice.mapPort = !options.noPortMapping;
     g_nextSceneArg = 0;
     g_nextScene = MenuScene;
     if (!options.replay.empty()) {

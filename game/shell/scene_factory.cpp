@@ -1,4 +1,5 @@
 #include "game/menu/menu.h"
+#include "game/online/online_menu.h"
 #include "game/online/online_play.h"
 #include "game/replay_screens/replay_viewer_screen.h"
 #include "game/replay_screens/replays_screen.h"
@@ -14,6 +15,8 @@ Scene* CreateScene(int sceneId)
         return new MatchScreen(RunContext());
     case OnlineScene:
         return new OnlinePlay();
+    case OnlineMenuScene:
+        return new OnlineMenu();
     case ReplaysScene:
         return new ReplaysScreen();
     case ReplayViewerScene:

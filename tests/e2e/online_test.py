@@ -22,6 +22,7 @@ PAUSE_MENU = (250, 375, 550, 405)
 MESSAGE_LINE = (0, 180, 800, 200)
 # The handshake through the relay, then the intro and countdown of 300 frames.
 MATCH_FRAMES = 1800
+ONLINE_MENU_SCENE = 4
 
 
 def free_udp_port():
@@ -107,11 +108,13 @@ class OnlineTest(unittest.TestCase):
         self.assertLess(differing, len(host_field) // 500,
                         "the fields differ: %s %s" % (paused[0].path, paused[1].path))
 
-        # Escape ends the guest's program; the host is told and goes back to the title on a key.
+        # Escape ends the guest's program; the host is told and goes back to the ONLINE screen on a key.
         guest.key("Escape")
         self.assertEqual(guest.wait_for_exit(), 0, guest.messages)
         host.wait_for("left", left_alone, frames=900)
         host.key("space")
+        host.wait_scene(ONLINE_MENU_SCENE)
+        host.key("Escape")
         wait_for_title(host)
         host.key("Escape")
         self.assertEqual(host.wait_for_exit(), 0, host.messages)
@@ -130,6 +133,11 @@ class OnlineTest(unittest.TestCase):
         host.key("m")
         wait_for_title(host)
         guest.wait_for("left", left_alone, frames=900)
+        # Told, the guest steps back with Escape: to the ONLINE screen, to the title.
+        guest.key("Escape")
+        guest.wait_scene(ONLINE_MENU_SCENE)
+        guest.key("Escape")
+        wait_for_title(guest)
         for game in (host, guest):
             game.key("Escape")
             self.assertEqual(game.wait_for_exit(), 0, game.messages)
