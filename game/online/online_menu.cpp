@@ -5,7 +5,7 @@
 #include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
 #include "game/net/session.h"
-#include "game/online/clipboard.h"
+#include "game/platform/clipboard.h"
 #include "game/online/online_play.h"
 #include "game/platform/clock.h"
 #include "game/platform/fonts.h"

@@ -5,7 +5,7 @@
 #include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
 #include "game/net/local_addresses.h"
-#include "game/online/clipboard.h"
+#include "game/platform/clipboard.h"
 #include "game/online/friend_address.h"
 #include "game/online/net_record.h"
 #include "game/platform/clock.h"

@@ -8,7 +8,7 @@
 
 #include "common/input/virtual_keys.h"
 #include "game/net/local_addresses.h"
-#include "game/online/clipboard.h"
+#include "game/platform/clipboard.h"
 #include "game/online/online_play.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "game/online/clipboard.h"
+#include "game/platform/clipboard.h"
 
 #include <SDL.h>
 
