@@ -4,10 +4,11 @@
 
 #include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
+#include "game/menu/list_input.h"
 #include "game/net/local_addresses.h"
-#include "game/platform/clipboard.h"
 #include "game/online/friend_address.h"
 #include "game/online/net_record.h"
+#include "game/platform/clipboard.h"
 #include "game/platform/clock.h"
 #include "game/platform/fonts.h"
 #include "game/platform/graphics.h"
@@ -195,6 +196,13 @@ LRESULT OnlinePlay::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lPar
         g_nextScene = OnlineMenuScene;
         return 0;
     }
+    // A player with a gamepad alone leaves the wait with NEXT: nothing else
+    // waits for it here.
+    if (message == WM_KEYDOWN && phase_ == Phase::Connecting && fromJoystick &&
+        ListInput().Read(message, wParam, lParam) == ListKey::Choose) {
+        BackToOnlineMenu();
+        return 0;
+    }
     if (message == WM_KEYDOWN && phase_ == Phase::Connecting && !fromJoystick) {
         if (wParam == VK_ESCAPE) {
             BackToOnlineMenu();
@@ -249,7 +257,7 @@ void OnlinePlay::Draw()
         DrawHostWaiting();
         return;
     }
-    DrawLines(waitingText_ + "\n\nESCAPE GOES BACK");
+    DrawLines(waitingText_ + "\n\nESCAPE OR THE PAD'S NEXT GOES BACK");
 }
 
 void OnlinePlay::DrawHostWaiting()
@@ -267,7 +275,7 @@ void OnlinePlay::DrawHostWaiting()
     top += 16;
     DrawText(g_fontSmall, friendAddress.note.c_str(), {0, top, SCREEN_WIDTH, SCREEN_HEIGHT}, DT_CENTER, WHITE);
     const std::string footer =
-        (copiedText_.empty() ? std::string() : copiedText_ + "\n") + "C COPIES THE ADDRESS, ESCAPE GOES BACK";
+        (copiedText_.empty() ? std::string() : copiedText_ + "\n") + "C COPIES THE ADDRESS, ESCAPE OR THE PAD'S NEXT GOES BACK";
     DrawText(g_fontSmall, footer.c_str(), {0, 530, SCREEN_WIDTH, SCREEN_HEIGHT}, DT_CENTER, WHITE);
     EndScene();
     Present();

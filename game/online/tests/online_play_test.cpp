@@ -6,7 +6,9 @@
 
 #include <string>
 
+#include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
+#include "common/settings/settings.h"
 #include "game/net/local_addresses.h"
 #include "game/platform/clipboard.h"
 #include "game/online/online_play.h"
@@ -27,7 +29,7 @@ std::uint16_t FreePort()
     return ntohs(address.sin_port);
 }
 
-TEST(OnlinePlayWaiting, TheHostCopiesTheAddressToGiveWithCAndEscapeStepsBack)
+TEST(OnlinePlayWaiting, TheHostCopiesTheAddressToGiveWithCAndEscapeOrThePadsNextStepsBack)
 {
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_SetClipboardText("something else");
@@ -46,7 +48,16 @@ TEST(OnlinePlayWaiting, TheHostCopiesTheAddressToGiveWithCAndEscapeStepsBack)
         play.HandleMessage(nullptr, WM_KEYDOWN, VK_ESCAPE, 1);
         EXPECT_EQ(g_nextScene, OnlineMenuScene);
         EXPECT_EQ(g_nextSceneArg, 0);
+
+        // With a gamepad alone: the player-1 pad's NEXT leaves, its other buttons do not.
+        g_settings.controlerMode[0] = 0;
+        g_nextScene = NoScene;
+        play.HandleMessage(nullptr, WM_KEYDOWN, g_settings.joyButton[0][LEFT], JOYSTICK_MESSAGE_FLAG | 0);
+        EXPECT_EQ(g_nextScene, NoScene);
+        play.HandleMessage(nullptr, WM_KEYDOWN, g_settings.joyButton[0][NEXT], JOYSTICK_MESSAGE_FLAG | 0);
+        EXPECT_EQ(g_nextScene, OnlineMenuScene);
     }
+    g_settings = Settings{};
     g_nextScene = NoScene;
     g_onlineRequest = OnlineRequest{};
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
