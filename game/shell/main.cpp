@@ -59,6 +59,7 @@ int main(int argc, char** argv)
         g_nextScene = OnlineScene;
     }
     RunFrameLoop();
+    SaveWindowSize();
     EndScenes();
     return 0;
 }
