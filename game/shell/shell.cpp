@@ -168,8 +168,8 @@ int StartUp(const LaunchOptions& options)
     SettingsFile settingsFile = ReadViewSettings();
     ReadWindowSettings(settingsFile);
     g_settings.windowed = options.windowed.value_or(g_settings.windowed);
-    PlaceMainWindow();
     InitGraphics(g_settings.windowed);
+    PlaceMainWindow();
     SetCamera(0.0f, 10.0f, -50.0f, 0.0f, 10.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     g_thickLines = g_settings.boidLine;
     CreateFonts();

@@ -26,7 +26,8 @@ void RegisterExitHandlers();
 bool CreateMainWindow();
 // Gives the window its first size (see FirstWindowSize) from config.ini's
 // [WINDOW] as read into g_settings, centres it, shows it and maximises it if
-// it was left so. Part of StartUp, before the graphics.
+// it was left so. Part of StartUp, after the graphics: making the renderer
+// may make the window anew, where it was first placed.
 void PlaceMainWindow();
 // Once a frame: follows the window's size as the player changes it, and
 // writes it to config.ini once a resize has settled.
