@@ -121,6 +121,44 @@ TEST_F(MainWindowTest, F11SwitchesFullScreenBothWaysOnceAPress)
     EXPECT_FALSE(fullScreen());
 }
 
+// The menu pushes blocks from where the right button is pressed: a press
+// on the window's pixels reaches the screens in the picture's 800 x 600.
+TEST_F(MainWindowTest, MouseMapsFromTheWindowToThePicture)
+{
+    ASSERT_TRUE(CreateMainWindow());
+    StartUp();
+    const struct {
+        WindowSize window;
+        POINT pressed;
+        POINT inPicture;
+        float scale;
+    } cases[] = {
+        {{1600, 1200}, {800, 600}, {400, 300}, 2.0f},
+        {{1600, 1200}, {1200, 300}, {600, 150}, 2.0f},
+        {{1000, 600}, {100, 0}, {0, 0}, 1.0f},  // the bar's edge
+        {{1000, 600}, {899, 599}, {799, 599}, 1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.window.width) + "x" + std::to_string(c.window.height));
+        SDL_SetWindowSize(Window(), c.window.width, c.window.height);
+        EXPECT_FLOAT_EQ(OutputScale(), c.scale);
+        SDL_Event press{};
+        press.button = SDL_MouseButtonEvent{SDL_MOUSEBUTTONDOWN, 0, SDL_GetWindowID(Window()), 0, SDL_BUTTON_RIGHT,
+                                            SDL_PRESSED, 1, 0, c.pressed.x, c.pressed.y};
+        ASSERT_EQ(SDL_PushEvent(&press), 1);
+        // As the frame loop does: PeekMessage again after an empty pass,
+        // since SDL may end a pass before the events pushed since its last pump.
+        MSG msg;
+        bool seen = false;
+        for (int i = 0; i < 100 && !seen; ++i)
+            seen = PeekMessage(&msg) && msg.message == WM_RBUTTONDOWN;
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(PointParamX(msg.lParam), c.inPicture.x);
+        EXPECT_EQ(PointParamY(msg.lParam), c.inPicture.y);
+        SetKeyState(VK_RBUTTON, false);
+    }
+}
+
 // A resize is written once it has settled, not at every size a drag passes.
 TEST_F(MainWindowTest, SettledResizeIsWrittenToConfig)
 {
