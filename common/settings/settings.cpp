@@ -101,3 +101,16 @@ void ReadAudioSettings(SettingsFile& file) {
     g_settings.effectsVolume = std::clamp(g_settings.effectsVolume, 0, VOLUME_MAX);
     file.Close();
 }
+
+void ReadWindowSettings(SettingsFile& file) {
+    if (!file.IsOpen()) return;
+    const RawWindow window = ReadWindowSection(file);
+    const auto within = [](const std::optional<std::int32_t>& side, std::int32_t least) {
+        return side && *side >= least && *side <= WINDOW_SIDE_MAX;
+    };
+    if (within(window.width, WINDOW_WIDTH_MIN) && within(window.height, WINDOW_HEIGHT_MIN)) {
+        g_settings.windowWidth = *window.width;
+        g_settings.windowHeight = *window.height;
+    }
+    StoreFlag(g_settings.windowMaximised, window.maximised);
+}

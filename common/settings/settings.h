@@ -27,6 +27,11 @@ struct Settings {
     // Loudness of the music and of the effects: 0 is silent, VOLUME_MAX full.
     std::int32_t musicVolume = 100;
     std::int32_t effectsVolume = 100;
+    // The window as the player last left it, in pixels of its picture area;
+    // 0 by 0 when config.ini remembers none.
+    std::int32_t windowWidth = 0;
+    std::int32_t windowHeight = 0;
+    bool windowMaximised = false;
 };
 
 constexpr std::int32_t VOLUME_MAX = 100;
@@ -38,6 +43,11 @@ constexpr std::int32_t VOLUME_MAX = 100;
 // take far longer than a frame.
 constexpr std::int32_t EFFECT_NUM_MAX = 1000;
 constexpr std::int32_t ITERATIONS_MAX = 1000;
+// A remembered window side outside these is taken for garbage: smaller
+// leaves nothing to see, larger is no screen made.
+constexpr std::int32_t WINDOW_WIDTH_MIN = 320;
+constexpr std::int32_t WINDOW_HEIGHT_MIN = 240;
+constexpr std::int32_t WINDOW_SIDE_MAX = 16384;
 
 // The process-wide record; owned by settings.cpp.
 extern Settings g_settings;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -213,6 +214,54 @@ std::error_code WriteThroughTemporary(const std::filesystem::path& path, const s
     return failure;
 }
 
+// A file the game would rewrite is read whole first; one larger than this is
+// no settings file, and is left alone rather than loaded.
+constexpr std::size_t SETTINGS_FILE_MAX = 1024 * 1024;
+
+// The whole file; a missing file reads as empty. An error when it cannot be
+// read or is larger than SETTINGS_FILE_MAX.
+std::error_code ReadWholeFile(const std::filesystem::path& path, std::string& text) {
+    text.clear();
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return errno == ENOENT ? std::error_code{} : LastError();
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0 && text.size() <= SETTINGS_FILE_MAX)
+        text.append(buffer, got);
+    std::error_code failure;
+    if (std::ferror(file)) failure = LastError();
+    else if (text.size() > SETTINGS_FILE_MAX) failure = std::make_error_code(std::errc::file_too_large);
+    std::fclose(file);
+    return failure;
+}
+
+// The lines of text, each with its line end.
+std::vector<std::string_view> SplitLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(0, length));
+        text.remove_prefix(length);
+    }
+    return lines;
+}
+
+// A line that begins, after white space, with `start`: "[" for any section
+// header, "[WINDOW]" for that one, as the header search reads them.
+bool LineStartsWith(std::string_view line, std::string_view start) {
+    while (!line.empty() && IsSpace(static_cast<unsigned char>(line.front()))) line.remove_prefix(1);
+    return line.substr(0, start.size()) == start;
+}
+
+constexpr std::string_view WINDOW_HEADER = "[WINDOW]";
+
+std::string_view LineEndOf(std::string_view text) {
+    const std::size_t end = text.find('\n');
+    return end != std::string_view::npos && end > 0 && text[end - 1] == '\r' ? "\r\n" : "\n";
+}
+
 }  // namespace
 
 SettingsFile SettingsFile::Open(const std::filesystem::path& path) {
@@ -314,6 +363,20 @@ RawAudio ReadAudioSection(SettingsFile& file) {
     return audio;
 }
 
+RawWindow ReadWindowSection(SettingsFile& file) {
+    RawWindow window;
+    const long resume = file.IsOpen() ? file.Tell() : -1;
+    if (resume < 0) return window;
+    file.Rewind(0);
+    if (FindSection(file, "[WINDOW]\n")) {
+        window.width = ReadNumberLine(file, "WIDTH");
+        window.height = ReadNumberLine(file, "HEIGHT");
+        window.maximised = ReadNumberLine(file, "MAXIMISED");
+    }
+    file.Rewind(resume);
+    return window;
+}
+
 int ModeComboIndex(const ModeWord& word) {
     const ModeItem item = FindModeItem(word);
     return item == NO_ITEM ? KEYBOARD_ITEM : item;
@@ -333,7 +396,69 @@ ControllerMode GameControllerMode(const ModeWord& word, unsigned joystickCount) 
 }
 
 bool WriteSettingsFile(const std::filesystem::path& path, const SettingsFileValues& values, std::error_code* error) {
-    const std::error_code failure = WriteThroughTemporary(path, FormatSettingsFile(values));
+    // The tool does not edit the window's size, but must not forget it. A
+    // file that cannot be read has no section worth keeping.
+    std::string old;
+    if (ReadWholeFile(path, old)) old.clear();
+    const std::error_code failure =
+        WriteThroughTemporary(path, PlaceWindowSection(FormatSettingsFile(values), WindowSectionOf(old)));
+    if (error) *error = failure;
+    return !failure;
+}
+
+std::string FormatWindowSection(std::int32_t width, std::int32_t height, bool maximised, std::string_view lineEnd) {
+    std::string text = std::string(WINDOW_HEADER).append(lineEnd);
+    text.append("WIDTH=").append(std::to_string(width)).append(lineEnd);
+    text.append("HEIGHT=").append(std::to_string(height)).append(lineEnd);
+    text.append("MAXIMISED=").append(maximised ? "1" : "0").append(lineEnd);
+    return text;
+}
+
+std::string_view WindowSectionOf(std::string_view text) {
+    std::size_t start = 0;
+    bool inside = false;
+    std::size_t at = 0;
+    for (const std::string_view line : SplitLines(text)) {
+        if (LineStartsWith(line, "[")) {
+            if (inside) return text.substr(start, at - start);
+            if (LineStartsWith(line, WINDOW_HEADER)) {
+                inside = true;
+                start = at;
+            }
+        }
+        at += line.size();
+    }
+    return inside ? text.substr(start) : std::string_view{};
+}
+
+std::string PlaceWindowSection(std::string_view text, std::string_view section) {
+    std::string kept;
+    kept.reserve(text.size() + section.size() + 2);
+    std::size_t audioAt = std::string::npos;
+    bool inWindow = false;
+    for (const std::string_view line : SplitLines(text)) {
+        if (LineStartsWith(line, "[")) inWindow = LineStartsWith(line, WINDOW_HEADER);
+        if (inWindow) continue;
+        if (audioAt == std::string::npos && LineStartsWith(line, "[AUDIO]")) audioAt = kept.size();
+        kept.append(line);
+    }
+    if (section.empty()) return kept;
+    std::string placed(section);
+    // A section that ended a file may lack its last line end.
+    if (placed.back() != '\n') placed.append(LineEndOf(text));
+    if (audioAt != std::string::npos) return kept.insert(audioAt, placed);
+    if (!kept.empty() && kept.back() != '\n') kept.append(LineEndOf(text));
+    return kept.append(placed);
+}
+
+bool SaveWindowSettings(const std::filesystem::path& path, std::int32_t width, std::int32_t height, bool maximised,
+                        std::error_code* error) {
+    std::string old;
+    std::error_code failure = ReadWholeFile(path, old);
+    if (!failure) {
+        const std::string section = FormatWindowSection(width, height, maximised, LineEndOf(old));
+        failure = WriteThroughTemporary(path, PlaceWindowSection(old, section));
+    }
     if (error) *error = failure;
     return !failure;
 }

@@ -6,7 +6,8 @@
 // only partly leaves every later value unread. The [ACCESSIBILITY] and
 // [AUDIO] sections come after the first 36 lines, where readers that stop
 // there never look; [AUDIO] is always the last, and its reader passes over
-// any section it does not know to find it.
+// any section it does not know to find it. [WINDOW], which the game writes,
+// stands just before [AUDIO] and is searched for from the top of the file.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "common/settings/settings.h"
@@ -99,6 +101,13 @@ struct RawAudio {
     std::optional<std::int32_t> effectsVolume;
 };
 
+// [WINDOW]: the window's size as the game last left it.
+struct RawWindow {
+    std::optional<std::int32_t> width;
+    std::optional<std::int32_t> height;
+    std::optional<std::int32_t> maximised;
+};
+
 // Read the sections in file order from an open file: view, key section of
 // player 0, of player 1, physics, accessibility, audio. Nothing is read from a
 // file not open.
@@ -107,6 +116,10 @@ RawPlayerKeys ReadKeySection(SettingsFile& file, int player);
 RawPhysics ReadPhysicsSection(SettingsFile& file);
 RawAccessibility ReadAccessibilitySection(SettingsFile& file);
 RawAudio ReadAudioSection(SettingsFile& file);
+// Finds [WINDOW] from the top of the file, wherever it stands, and then
+// returns to where reading stood, so it may be read between any two
+// sections. Reads nothing from a file that cannot rewind (a pipe).
+RawWindow ReadWindowSection(SettingsFile& file);
 
 // The settings tool's device combo item of a mode word: 0 "Keyboard",
 // 1 "Mouse", 2 "Joystick1", 3 "Joystick2"; 0 for any other word.
@@ -138,12 +151,32 @@ struct SettingsFileValues {
     std::int32_t effectsVolume = VOLUME_MAX;
 };
 
-// Writes the 41 lines, LF line ends, none after EFFECTS_VOLUME. The text goes to
-// a temporary file beside path that then replaces path, so a failure never
-// leaves a half-written file. False when the file could not be written; an
-// existing file is then left as it was, and error (when given) tells why.
+// Writes the 41 lines, LF line ends, none after EFFECTS_VOLUME; the [WINDOW]
+// section of the file it replaces is kept as it stood, before [AUDIO]. The
+// text goes to a temporary file beside path that then replaces path, so a
+// failure never leaves a half-written file. False when the file could not be
+// written; an existing file is then left as it was, and error (when given)
+// tells why.
 bool WriteSettingsFile(const std::filesystem::path& path, const SettingsFileValues& values,
                        std::error_code* error = nullptr);
+
+// The [WINDOW] section the game writes, with the file's line end ("\n" or
+// "\r\n") after each line.
+std::string FormatWindowSection(std::int32_t width, std::int32_t height, bool maximised,
+                                std::string_view lineEnd = "\n");
+// The text of the first [WINDOW] section of a settings file, from its header
+// line to the next section's header or the end; empty when there is none.
+std::string_view WindowSectionOf(std::string_view text);
+// The settings file with every [WINDOW] section taken out and `section` put
+// in before the [AUDIO] header, or at the end when there is no [AUDIO]. Every
+// other byte is kept as it stands.
+std::string PlaceWindowSection(std::string_view text, std::string_view section);
+// The game's side: writes the window's size into the file at path, creating
+// it when missing, every other section kept byte for byte, through a
+// temporary file as WriteSettingsFile does. A file that cannot be read whole
+// is left alone. False on failure, with the reason in error when given.
+bool SaveWindowSettings(const std::filesystem::path& path, std::int32_t width, std::int32_t height,
+                        bool maximised, std::error_code* error = nullptr);
 
 // The game's start-up, in this order with its other steps between them.
 // Sets the view defaults, opens the file and reads the view section into
@@ -157,6 +190,10 @@ void ReadPhysicsSettings(SettingsFile& file);
 // Reads the accessibility section into g_settings if the file is open. A file
 // without the section leaves the default.
 void ReadAccessibilitySettings(SettingsFile& file);
+// Reads [WINDOW] into g_settings if the file is open, wherever the section
+// stands; reading goes on from where it stood. The size is taken only when
+// both sides are read and within WINDOW_*_MIN..WINDOW_SIDE_MAX.
+void ReadWindowSettings(SettingsFile& file);
 // Reads the audio section into g_settings if the file is open, each volume
 // held to 0..VOLUME_MAX, then closes the file. Comes last: a file without the
 // section leaves the defaults.

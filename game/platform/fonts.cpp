@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -26,8 +27,14 @@ struct Font {
     };
 
     TTF_Font* face = nullptr;
-    int cellHeight = 0;  // the line advance; the face fits inside
+    int cellHeight = 0;  // the line advance in picture pixels; the face fits inside
     std::unordered_map<std::string, RenderedLine> rendered;
+    // How the face was opened, to open it again for another output scale;
+    // rendered strings hold `scale` texels per picture pixel.
+    std::string path;
+    int index = 0;
+    int height = 0;
+    float scale = 1.0f;
 };
 
 Font* g_fontSmall = nullptr;
@@ -115,26 +122,60 @@ void FreeFont(Font*& font)
     font = nullptr;
 }
 
-// A height from the settings: above 0 the cell height, below 0 minus the em
-// height, 0 the default cell. SDL_ttf's size at its 72 dpi is the em in
-// pixels; with an em height the face's own cell is the line advance. Either
-// is held to 1..MAX_FONT_PIXELS.
+// The pixels of a height from the settings: above 0 the cell height, below 0
+// minus the em height, 0 the default cell. Held to 1..MAX_FONT_PIXELS.
+int HeightPixels(int height)
+{
+    const std::int64_t wide = height;
+    return height == 0 ? DEFAULT_CELL_HEIGHT
+                       : static_cast<int>(std::min<std::int64_t>(wide < 0 ? -wide : wide, MAX_FONT_PIXELS));
+}
+
+// The face for a height at an output scale. SDL_ttf's size at its 72 dpi is
+// the em in pixels; with an em height the face's own cell is the line advance.
+// Scaled faces stay within MAX_FONT_PIXELS too: beyond it text is stretched
+// rather than rasterised for seconds.
+TTF_Font* OpenFace(const FaceFile& file, int height, float scale)
+{
+    const int pixels = HeightPixels(height);
+    const int scaled = std::clamp(static_cast<int>(std::lround(pixels * scale)), 1, std::max(pixels, MAX_FONT_PIXELS));
+    return height >= 0 ? OpenCell(file, scaled) : TTF_OpenFontIndex(file.path.c_str(), scaled, file.index);
+}
+
 void MakeFont(Font*& slot, const FaceFile& file, int height)
 {
     FreeFont(slot);
     if (file.path.empty()) {
         return;
     }
-    const std::int64_t wide = height;
-    const int pixels = height == 0 ? DEFAULT_CELL_HEIGHT : static_cast<int>(std::min<std::int64_t>(
-                                                                  wide < 0 ? -wide : wide, MAX_FONT_PIXELS));
-    TTF_Font* face =
-        height >= 0 ? OpenCell(file, pixels) : TTF_OpenFontIndex(file.path.c_str(), pixels, file.index);
+    TTF_Font* face = OpenFace(file, height, 1.0f);
     if (!face) {
         std::fprintf(stderr, "TOVRENIX: no font of height %d (%s)\n", height, TTF_GetError());
         return;
     }
-    slot = new Font{face, height >= 0 ? pixels : TTF_FontHeight(face), {}};
+    slot = new Font{face, height >= 0 ? HeightPixels(height) : TTF_FontHeight(face), {}, file.path, file.index,
+                    height, 1.0f};
+}
+
+// Opens the face again when the picture is shown at another scale; the
+// strings rendered at the old one go. Keeps the old face if the new fails.
+void FollowOutputScale(Font& font)
+{
+    const float scale = OutputScale();
+    if (std::abs(scale - font.scale) < 0.001f) {
+        return;
+    }
+    TTF_Font* face = OpenFace(FaceFile{font.path, font.index}, font.height, scale);
+    if (!face) {
+        return;
+    }
+    TTF_CloseFont(font.face);
+    font.face = face;
+    font.scale = scale;
+    for (auto& [text, line] : font.rendered) {
+        SDL_DestroyTexture(line.texture);
+    }
+    font.rendered.clear();
 }
 
 // The rendered string, rasterised on its first use; null for an empty string
@@ -198,19 +239,32 @@ std::vector<std::string> SplitLines(const char* text)
     return lines;
 }
 
-// Copies the line with its top-left at (x, y), clipped to the rectangle.
-void DrawClipped(const Font::RenderedLine& line, int x, int y, RECT rect, D3DCOLOR colour)
+// The line's width in picture pixels.
+int PictureWidth(const Font& font, const Font::RenderedLine& line)
 {
-    const SDL_Rect bounds{rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
-    const SDL_Rect placed{x, y, line.width, line.height};
-    SDL_Rect visible;
-    if (!SDL_IntersectRect(&bounds, &placed, &visible)) {
+    return static_cast<int>(std::lround(line.width / font.scale));
+}
+
+// Copies the line with its top-left at (x, y), clipped to the rectangle; in
+// picture pixels, each holding font.scale texels of the line.
+void DrawClipped(const Font& font, const Font::RenderedLine& line, int x, int y, RECT rect, D3DCOLOR colour)
+{
+    const float left = static_cast<float>(std::max(x, rect.left));
+    const float top = static_cast<float>(std::max(y, rect.top));
+    const float right = std::min(x + line.width / font.scale, static_cast<float>(rect.right));
+    const float bottom = std::min(y + line.height / font.scale, static_cast<float>(rect.bottom));
+    if (right <= left || bottom <= top) {
         return;
     }
-    const SDL_Rect source{visible.x - x, visible.y - y, visible.w, visible.h};
+    const auto texels = [&font](float pixels) { return static_cast<int>(std::lround(pixels * font.scale)); };
+    const SDL_Rect source{texels(left - x), texels(top - y), texels(right - left), texels(bottom - top)};
+    if (source.w <= 0 || source.h <= 0) {
+        return;
+    }
+    const SDL_FRect visible{left, top, right - left, bottom - top};
     SDL_SetTextureColorMod(line.texture, (colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
     SDL_SetTextureAlphaMod(line.texture, colour >> 24);
-    SDL_RenderCopy(g_renderer, line.texture, &source, &visible);
+    SDL_RenderCopyF(g_renderer, line.texture, &source, &visible);
     CountDrawCall();
 }
 
@@ -254,6 +308,7 @@ int DrawText(Font* font, const char* text, RECT rect, int format, D3DCOLOR colou
     }
     FlushLines();
     FlushSprites();
+    FollowOutputScale(*font);
     const std::vector<std::string> lines = SplitLines(text);
     const int total = static_cast<int>(lines.size()) * font->cellHeight;
     int y = rect.top;
@@ -262,13 +317,14 @@ int DrawText(Font* font, const char* text, RECT rect, int format, D3DCOLOR colou
     }
     for (const std::string& lineText : lines) {
         if (const Font::RenderedLine* line = Rendered(*font, lineText)) {
+            const int width = PictureWidth(*font, *line);
             int x = rect.left;
             if (format & DT_CENTER) {
-                x += (rect.right - rect.left - line->width) / 2;
+                x += (rect.right - rect.left - width) / 2;
             } else if (format & DT_RIGHT) {
-                x = rect.right - line->width;
+                x = rect.right - width;
             }
-            DrawClipped(*line, x, y, rect, colour);
+            DrawClipped(*font, *line, x, y, rect, colour);
         }
         y += font->cellHeight;
     }

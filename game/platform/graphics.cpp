@@ -54,10 +54,14 @@ SDL_Renderer* CreateWindowRenderer(SDL_Window* window)
 }
 
 // The fixed states every picture relies on: the 800 x 600 picture and
-// source-over blending of everything drawn.
+// source-over blending of everything drawn. The logical size scales each
+// call to the window's pixels as it is drawn, centred with black bars, and
+// follows the window's size; nothing is drawn small and stretched after. Any
+// scale, not whole ones only: the picture fills as much as it can.
 int FinishDevice()
 {
     SDL_RenderSetLogicalSize(g_renderer, SCREEN_WIDTH, SCREEN_HEIGHT);
+    SDL_RenderSetIntegerScale(g_renderer, SDL_FALSE);
     SDL_SetRenderDrawBlendMode(g_renderer, SDL_BLENDMODE_BLEND);
     g_projection = glm::perspectiveLH_ZO(0.7853982f, 4.0f / 3.0f, 1.0f, 1000.0f);
     g_graphicsReady = true;
@@ -82,6 +86,31 @@ int InitGraphics(bool windowed)
         return 0;
     }
     return FinishDevice();
+}
+
+int ToggleFullScreen()
+{
+    SDL_Window* window = g_hwnd ? static_cast<SDL_Window*>(g_hwnd->native) : nullptr;
+    if (!window) {
+        return 0;
+    }
+    const bool fullScreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (SDL_SetWindowFullscreen(window, fullScreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        std::fprintf(stderr, "TOVRENIX: cannot switch the full screen (%s)\n", SDL_GetError());
+        return 0;
+    }
+    return 1;
+}
+
+float OutputScale()
+{
+    if (!g_renderer) {
+        return 1.0f;
+    }
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    SDL_RenderGetScale(g_renderer, &scaleX, &scaleY);
+    return scaleX > 0.0f ? scaleX : 1.0f;
 }
 
 int InitHeadlessGraphics()

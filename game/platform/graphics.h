@@ -2,6 +2,8 @@
 // The game's one picture: an 800 x 600 SDL renderer (in the window, or on a
 // surface with no display at all), the camera and the fixed projection.
 // Every drawing call first tests g_graphicsReady; without it nothing is drawn.
+// In a window of any size the picture keeps its 800 x 600 coordinates: it is
+// drawn at the window's own pixels, as large as fits, black bars beside it.
 #include <cstdint>
 
 #include <glm/glm.hpp>
@@ -37,6 +39,13 @@ extern SDL_Renderer* g_renderer;
 // where the display runs at 60 Hz, else without; software as a last resort.
 // 1 on success, 0 otherwise (the game then runs without a picture).
 int InitGraphics(bool windowed);
+// Switches the game window between a window and the desktop's full screen.
+// 1 when switched, 0 without a window or when the system refuses.
+int ToggleFullScreen();
+// Pixels of the output per pixel of the 800 x 600 picture: 1 on the headless
+// surface, 2 when a 1600 x 1200 window shows it. Text is rasterised at this
+// scale so that it stays sharp.
+float OutputScale();
 // Creates a software renderer on an 800 x 600 surface; needs no display.
 // Used by tests and the headless runner. 1 on success.
 int InitHeadlessGraphics();

@@ -74,6 +74,7 @@ int main(int argc, char** argv)
         g_nextScene = OnlineScene;
     }
     RunFrameLoop();
+    SaveWindowSize();
     EndScenes();
     return options.replay.empty() ? 0 : g_viewerExitStatus;
 }

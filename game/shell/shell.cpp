@@ -2,8 +2,11 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <system_error>
 
 #include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
@@ -20,10 +23,14 @@
 #include "game/scene/scene.h"
 #include "game/shell/frame_pacer.h"
 #include "game/shell/window_icon.h"
+#include "game/shell/window_size.h"
 
 Scene* g_scene = nullptr;
 
 namespace {
+
+// The repeat bit of a key message's lParam.
+constexpr LPARAM KEY_REPEAT_FLAG = LPARAM{1} << 30;
 
 bool HasInputFocus(void* window)
 {
@@ -37,6 +44,21 @@ WindowHandle mainWindow{WindowProc, nullptr, HasInputFocus};
 const bool traceFrames = std::getenv("TOVRENIX_TRACE_FRAMES") != nullptr;
 int tracedScene = NoScene;
 unsigned tracedFrame = 0;
+
+// The window's size as the player left it (its size before a maximise or the
+// full screen), and whether config.ini still lacks it.
+struct KeptWindow {
+    WindowSize size;
+    bool maximised = false;
+    bool unsaved = false;
+    unsigned quietFrames = 0;
+};
+KeptWindow keptWindow;
+// A resize is written down once the window has kept its size this many
+// frames: dragging a border gives many sizes, and only the last is wanted.
+constexpr unsigned RESIZE_SETTLE_FRAMES = 30;
+
+SDL_Window* MainSdlWindow() { return g_hwnd ? static_cast<SDL_Window*>(g_hwnd->native) : nullptr; }
 
 }  // namespace
 
@@ -68,8 +90,9 @@ bool CreateMainWindow()
         std::fprintf(stderr, "TOVRENIX: no display found (is DISPLAY or WAYLAND_DISPLAY set?)\n");
         return false;
     }
+    // Hidden until the start-up has read the size it should have.
     SDL_Window* window = SDL_CreateWindow("TOVRENIX", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                                          SCREEN_WIDTH, SCREEN_HEIGHT, SDL_WINDOW_SHOWN);
+                                          SCREEN_WIDTH, SCREEN_HEIGHT, SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) {
         std::fprintf(stderr, "TOVRENIX: cannot create the window: %s\n", SDL_GetError());
         return false;
@@ -84,11 +107,69 @@ bool CreateMainWindow()
     return true;
 }
 
+void PlaceMainWindow()
+{
+    SDL_Window* window = MainSdlWindow();
+    if (!window)
+        return;
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    std::optional<WindowSize> usable;
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(display, &area) == 0 && area.w > 0 && area.h > 0)
+        usable = WindowSize{area.w, area.h};
+    std::optional<WindowSize> remembered;
+    if (g_settings.windowWidth > 0 && g_settings.windowHeight > 0)
+        remembered = WindowSize{g_settings.windowWidth, g_settings.windowHeight};
+    const WindowSize size = FirstWindowSize(usable, remembered);
+    SDL_SetWindowMinimumSize(window, WINDOW_WIDTH_MIN, WINDOW_HEIGHT_MIN);
+    SDL_SetWindowSize(window, size.width, size.height);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    SDL_ShowWindow(window);
+    if (g_settings.windowMaximised)
+        SDL_MaximizeWindow(window);
+    keptWindow = KeptWindow{size, g_settings.windowMaximised};
+}
+
+void KeepWindowSize()
+{
+    SDL_Window* window = MainSdlWindow();
+    if (!window)
+        return;
+    const Uint32 flags = SDL_GetWindowFlags(window);
+    // The full screen's size and a minimised one are not the window's own.
+    if (flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN))
+        return;
+    const bool maximised = (flags & SDL_WINDOW_MAXIMIZED) != 0;
+    WindowSize size = keptWindow.size;
+    if (!maximised)
+        SDL_GetWindowSize(window, &size.width, &size.height);
+    if (size != keptWindow.size || maximised != keptWindow.maximised) {
+        keptWindow = KeptWindow{size, maximised, true};
+        return;
+    }
+    if (keptWindow.unsaved && ++keptWindow.quietFrames >= RESIZE_SETTLE_FRAMES)
+        SaveWindowSize();
+}
+
+void SaveWindowSize()
+{
+    if (!keptWindow.unsaved)
+        return;
+    keptWindow.unsaved = false;
+    std::error_code error;
+    if (!SaveWindowSettings(SETTINGS_FILE_NAME, keptWindow.size.width, keptWindow.size.height, keptWindow.maximised,
+                            &error))
+        std::fprintf(stderr, "TOVRENIX: the window's size is not kept in %s (%s)\n", SETTINGS_FILE_NAME,
+                     error.message().c_str());
+}
+
 int StartUp(const LaunchOptions& options)
 {
     SettingsFile settingsFile = ReadViewSettings();
+    ReadWindowSettings(settingsFile);
     g_settings.windowed = options.windowed.value_or(g_settings.windowed);
     InitGraphics(g_settings.windowed);
+    PlaceMainWindow();
     SetCamera(0.0f, 10.0f, -50.0f, 0.0f, 10.0f, 0.0f, 0.0f, 1.0f, 0.0f);
     g_thickLines = g_settings.boidLine;
     CreateFonts();
@@ -136,6 +217,9 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         // A joystick button numbered 27 carries the same code; only the real key quits.
         if (wParam == VK_ESCAPE && (lParam & JOYSTICK_MESSAGE_FLAG) == 0 && (!g_scene || g_scene->EscapeQuits()))
             PostQuitMessage(0);
+        // Held down, F11 would flicker between the two.
+        if (wParam == VK_F11 && (lParam & (JOYSTICK_MESSAGE_FLAG | KEY_REPEAT_FLAG)) == 0)
+            ToggleFullScreen();
         break;
     case WM_MEDIA_EVENT:
         PumpMediaEvents();
@@ -160,6 +244,7 @@ void RunFrameLoop()
                 g_scene->Draw();
             if (traceFrames)
                 std::fprintf(stderr, "TOVRENIX: scene %d frame %u\n", tracedScene, ++tracedFrame);
+            KeepWindowSize();
         } else {
             SleepUntilFrameDue(pacer);
         }

@@ -442,6 +442,20 @@ private slots:
             QVERIFY2(HasLine(written, line), line);
     }
 
+    void okKeepsTheGamesWindowSection()
+    {
+        // The game wrote its window's size after the tool last saved; the
+        // tool has no control for it and must not drop it.
+        WriteBytes("[VIEW_MODE]\r\nWINDOWED=1\r\n[WINDOW]\r\nWIDTH=1000\r\nHEIGHT=600\r\nMAXIMISED=0\r\n"
+                   "[AUDIO]\r\nMUSIC_VOLUME=30\r\nEFFECTS_VOLUME=40");
+        auto dlg = OpenDialog();
+        dlg->OnClickedOk();
+        const QByteArray written = FileBytes();
+        QVERIFY2(written.contains("COLOUR_MARKS=0\n[WINDOW]\r\nWIDTH=1000\r\nHEIGHT=600\r\nMAXIMISED=0\r\n[AUDIO]\n"),
+                 written.constData());
+        QVERIFY2(written.endsWith("MUSIC_VOLUME=30\nEFFECTS_VOLUME=40"), written.constData());
+    }
+
     void unreadFontIsWrittenAsTheGamesDefault()
     {
         // A face name needs one character at least; nothing after it is read.

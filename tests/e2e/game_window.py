@@ -88,7 +88,8 @@ class Game:
     def _find_window(self):
         started = time.monotonic()
         while True:
-            found = self.run_tool(["xdotool", "search", "--name", "^TOVRENIX$"], check=False)
+            # Only once shown: the game makes its window hidden and shows it sized.
+            found = self.run_tool(["xdotool", "search", "--onlyvisible", "--name", "^TOVRENIX$"], check=False)
             if found.returncode == 0 and found.stdout.strip():
                 return found.stdout.split()[0].decode()
             self._check("the window", started)

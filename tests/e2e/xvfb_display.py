@@ -8,12 +8,15 @@ import child_processes
 
 
 class Display:
-    """An Xvfb server of our own for the whole run."""
+    """An Xvfb server of our own for the whole run, its screen WIDTHxHEIGHTxDEPTH."""
+
+    def __init__(self, screen="1024x768x24"):
+        self.screen = screen
 
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.server = child_processes.start(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.screen, "-nolisten", "tcp"],
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         # Xvfb writes the number once it takes connections; an empty line means it ended.

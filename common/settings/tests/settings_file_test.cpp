@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +138,7 @@ protected:
     // The game's start-up reads.
     void ReadAsGame(unsigned joystickCount) const {
         SettingsFile file = ReadViewSettings(Path());
+        ReadWindowSettings(file);
         ReadKeySettings(file, joystickCount);
         ReadPhysicsSettings(file);
         ReadAccessibilitySettings(file);
@@ -280,11 +282,109 @@ TEST_F(SettingsFileTest, GameReadsTheVolumes) {
     EXPECT_EQ(g_settings.musicVolume, VOLUME_MAX);
 }
 
+// [WINDOW] as the game takes it: found wherever it stands, read between the
+// view and key sections without disturbing them, garbage ignored.
+TEST_F(SettingsFileTest, GameReadsTheWindowSize) {
+    const std::string file = ToolFile("\n");
+    const std::string head = file.substr(0, file.find("[AUDIO]"));
+    const std::string audio = file.substr(file.find("[AUDIO]"));
+    const struct {
+        const char* name;
+        std::string text;
+        std::int32_t width;
+        std::int32_t height;
+        bool maximised;
+    } cases[] = {
+        {"before [AUDIO], as written", head + "[WINDOW]\nWIDTH=1600\nHEIGHT=1200\nMAXIMISED=1\n" + audio, 1600, 1200,
+         true},
+        {"after [AUDIO], last", file + "\n[WINDOW]\nWIDTH=1000\nHEIGHT=600\nMAXIMISED=0", 1000, 600, false},
+        {"CR LF", Replace(ToolFile(), "[AUDIO]", "[WINDOW]\r\nWIDTH=900\r\nHEIGHT=700\r\n[AUDIO]"), 900, 700, false},
+        {"no section", file, 0, 0, false},
+        {"smallest sides", head + "[WINDOW]\nWIDTH=320\nHEIGHT=240\n" + audio, 320, 240, false},
+        {"largest sides", head + "[WINDOW]\nWIDTH=16384\nHEIGHT=16384\n" + audio, 16384, 16384, false},
+        {"too narrow", head + "[WINDOW]\nWIDTH=319\nHEIGHT=600\n" + audio, 0, 0, false},
+        {"too low", head + "[WINDOW]\nWIDTH=800\nHEIGHT=239\n" + audio, 0, 0, false},
+        {"too large", head + "[WINDOW]\nWIDTH=16385\nHEIGHT=600\n" + audio, 0, 0, false},
+        {"negative", head + "[WINDOW]\nWIDTH=-800\nHEIGHT=-600\n" + audio, 0, 0, false},
+        {"beyond 32 bits", head + "[WINDOW]\nWIDTH=99999999999\nHEIGHT=600\n" + audio, 0, 0, false},
+        {"height missing", head + "[WINDOW]\nWIDTH=800\nMAXIMISED=1\n" + audio, 0, 0, true},
+        {"not a number", head + "[WINDOW]\nWIDTH=wide\nHEIGHT=600\nMAXIMISED=1\n" + audio, 0, 0, false},
+        {"a header cut short", head + "[WIND\nWIDTH=800\nHEIGHT=600\n" + audio, 0, 0, false},
+        {"further than a tool-written file reaches",
+         head + std::string(70 * 1024, '#') + "\n[WINDOW]\nWIDTH=800\nHEIGHT=600\n" + audio, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_settings = Settings{};
+        Write(c.text);
+        ReadAsGame(2);
+        EXPECT_EQ(g_settings.windowWidth, c.width);
+        EXPECT_EQ(g_settings.windowHeight, c.height);
+        EXPECT_EQ(g_settings.windowMaximised, c.maximised);
+        if (c.text.find("[PHYSICS]") != std::string::npos && c.text.find("###") == std::string::npos) {
+            // The search for the window goes back to where reading stood.
+            EXPECT_EQ(g_settings.iterations, 20);
+            EXPECT_EQ(g_settings.musicVolume, 40);
+            EXPECT_EQ(g_settings.effectsVolume, 7);
+        }
+    }
+}
+
+// The game writes its window into whatever file it finds: the new section
+// goes before [AUDIO] (or last), an older one goes, every other byte stays.
+TEST_F(SettingsFileTest, GameSavesTheWindowKeepingEverythingElse) {
+    const std::string lf = ToolFile("\n");
+    const std::string head = lf.substr(0, lf.find("[AUDIO]"));
+    const std::string audio = lf.substr(lf.find("[AUDIO]"));
+    const std::string crlf = ToolFile();
+    const std::string saved = "[WINDOW]\nWIDTH=1000\nHEIGHT=600\nMAXIMISED=1\n";
+    const struct {
+        const char* name;
+        std::optional<std::string> before;  // none: no file
+        std::string after;
+    } cases[] = {
+        {"as the tool writes it", lf, head + saved + audio},
+        {"CR LF line ends are kept", crlf,
+         Replace(crlf, "[AUDIO]", "[WINDOW]\r\nWIDTH=1000\r\nHEIGHT=600\r\nMAXIMISED=1\r\n[AUDIO]")},
+        {"an older size is replaced", head + "[WINDOW]\nWIDTH=1600\nHEIGHT=1200\n" + audio, head + saved + audio},
+        {"a section after [AUDIO] moves before it", lf + "\n[WINDOW]\nWIDTH=1600\nHEIGHT=1200", head + saved + audio + "\n"},
+        {"garbage in the old section goes with it", head + "[WINDOW]\nWIDTH=\x01\xff\n\n  junk\n" + audio,
+         head + saved + audio},
+        {"sections it does not know are kept", head + "[LATER]\nX=1\n" + audio + "\n[LAST]\nY=2",
+         head + "[LATER]\nX=1\n" + saved + audio + "\n[LAST]\nY=2"},
+        {"a file without [AUDIO] ends with it", head + "COLOUR_MARKS=1", head + "COLOUR_MARKS=1\n" + saved},
+        {"an empty file", "", saved},
+        {"no file", std::nullopt, saved},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(Path());
+        if (c.before) Write(*c.before);
+        std::error_code error;
+        ASSERT_TRUE(SaveWindowSettings(Path(), 1000, 600, true, &error)) << error.message();
+        EXPECT_EQ(ReadBack(), c.after);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1) << "temporary file left";
+        g_settings = Settings{};
+        ReadAsGame(2);
+        EXPECT_EQ(g_settings.windowWidth, 1000);
+        EXPECT_EQ(g_settings.windowHeight, 600);
+        EXPECT_TRUE(g_settings.windowMaximised);
+    }
+    // A file that cannot be read whole is not replaced by a part of it.
+    fs::remove(Path());
+    fs::create_symlink("/dev/zero", Path());
+    std::error_code error;
+    EXPECT_FALSE(SaveWindowSettings(Path(), 1000, 600, false, &error));
+    EXPECT_EQ(error, std::make_error_code(std::errc::file_too_large));
+    EXPECT_TRUE(fs::is_symlink(Path()));
+}
+
 TEST_F(SettingsFileTest, MissingFileLeavesDefaults) {
     g_settings.windowed = false;  // the view values are reset, as at a second start-up
     std::strcpy(g_settings.fontName, "Other");
     SettingsFile file = ReadViewSettings(Path());
     EXPECT_FALSE(file.IsOpen());
+    ReadWindowSettings(file);
     ReadKeySettings(file, 2);
     ReadPhysicsSettings(file);
     ReadAccessibilitySettings(file);
@@ -443,6 +543,30 @@ TEST_F(SettingsFileTest, FailedWriteLeavesTheOldFileAndTellsWhy) {
     std::error_code error;
     EXPECT_FALSE(WriteSettingsFile(dir_ / "missing" / SETTINGS_FILE_NAME, ToolValues(), &error));
     EXPECT_EQ(error, std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+// The tool rewrites the whole file but keeps the game's section as it stood.
+TEST_F(SettingsFileTest, ToolKeepsTheWindowSection) {
+    const std::string lf = ToolFile("\n");
+    const std::string head = lf.substr(0, lf.find("[AUDIO]"));
+    const std::string audio = lf.substr(lf.find("[AUDIO]"));
+    const struct {
+        const char* name;
+        std::string before;
+        std::string kept;
+    } cases[] = {
+        {"before [AUDIO]", "[VIEW_MODE]\nWINDOWED=1\n[WINDOW]\r\nWIDTH=1600\r\nHEIGHT=1200\r\n[AUDIO]\n",
+         "[WINDOW]\r\nWIDTH=1600\r\nHEIGHT=1200\r\n"},
+        {"last, with no final line end", "[AUDIO]\nMUSIC_VOLUME=3\n[WINDOW]\nWIDTH=1600\nHEIGHT=1200",
+         "[WINDOW]\nWIDTH=1600\nHEIGHT=1200\n"},
+        {"none", "[VIEW_MODE]\nWINDOWED=1\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.before);
+        ASSERT_TRUE(WriteSettingsFile(Path(), ToolValues()));
+        EXPECT_EQ(ReadBack(), head + c.kept + audio);
+    }
 }
 
 }  // namespace
