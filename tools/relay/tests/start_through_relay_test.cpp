@@ -94,8 +94,35 @@ TEST(Start, IsAgreedDespiteTheLossOfAnyOneDatagramAtALongRoundTrip)
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
         SCOPED_TRACE("datagram " + std::to_string(i + 1) + " of " + std::to_string(whole.taken) + " lost");
         EXPECT_TRUE(outcomes[i].agreed) << "host: " << outcomes[i].host << ", guest: " << outcomes[i].guest;
-        // A loss only adds datagrams (resent ones), so each case reached its own.
-        EXPECT_EQ(outcomes[i].dropped, 1u);
+        // Each case lost its datagram, unless its start came sooner: the
+        // last few may be ENet's own pings, which go by the clock.
+        EXPECT_TRUE(outcomes[i].dropped == 1 || outcomes[i].taken < i + 1) << outcomes[i].taken << " taken";
+    }
+}
+
+// The guest's hello travels with its answer to the connection. When that
+// datagram is lost, ENet resends the hello after 0.5 s, but the host's ENet
+// refuses it while it still lacks the answer, which its own resend of the
+// connection fetches at about the same moment: here that resend is held back
+// so that the hello comes first. The next copies come 1 and 2 s later; any
+// one more loss must still leave the hello in time.
+TEST(Start, IsAgreedWhenTheGuestsHelloIsRefusedOnceAndAnyOneMoreDatagramLost)
+{
+    RelayConditions refused;
+    refused.delayMs = LONG_WAY_MS;
+    refused.drop = {3};  // the guest's answer to the connection and its hello
+    refused.hold = {4};  // the host's resend of the connection
+    const Outcome once = AgreeOnAStart(refused);
+    ASSERT_TRUE(once.agreed) << once.host << " / " << once.guest;
+    std::vector<RelayConditions> cases;
+    for (std::uint64_t lost = 5; lost <= once.taken; ++lost) {
+        cases.push_back(refused);
+        cases.back().drop.push_back(lost);
+    }
+    const std::vector<Outcome> outcomes = AgreeOnStarts(cases);
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE("datagrams 3 and " + std::to_string(cases[i].drop[1]) + " lost");
+        EXPECT_TRUE(outcomes[i].agreed) << "host: " << outcomes[i].host << ", guest: " << outcomes[i].guest;
     }
 }
 
