@@ -35,8 +35,12 @@ NetIdentity ThisBuild();
 struct SessionLimits {
     std::uint32_t joinMs = 15000;     // a guest gives up joining after this
     std::uint32_t silenceMs = 10000;  // no packet for this long: the connection is lost
-    // A peer that connects must say hello within this, or the host lets it go.
-    std::uint32_t helloMs = 2000;
+    // A peer that connects must say hello within this, or the host lets it
+    // go. A real guest's hello may need ENet's fourth copy (sent 0.5, 1.5 and
+    // 3.5 s after the first): when the first is lost with the guest's answer
+    // to the connection, the second comes before that answer is resent and
+    // the host's ENet refuses it, so one more loss leaves only the fourth.
+    std::uint32_t helloMs = 4000;
 };
 
 enum class SessionState { Waiting, Connecting, Handshaking, Connected, Ended };

@@ -1,7 +1,7 @@
 // tovrenix-relay: forwards UDP between a port of 127.0.0.1 and a target port
 // there, with delay, jitter, loss, duplication, reordering and chosen datagrams
-// dropped, for tests and benchmarks of online play. Prints the port it listens
-// on, then runs until killed or for --seconds.
+// dropped or held back, for tests and benchmarks of online play. Prints the
+// port it listens on, then runs until killed or for --seconds.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -36,6 +36,10 @@ int main(int argc, char** argv)
         ->check(CLI::Range(0.0, 1.0));
     app.add_option("--seed", conditions.seed, "Seed of the conditions' random draws");
     app.add_option("--drop", conditions.drop, "Drop datagram number N, counted from 1 over both ways (repeatable)")
+        ->type_name("N")
+        ->check(CLI::PositiveNumber)
+        ->allow_extra_args(false);
+    app.add_option("--hold", conditions.hold, "Hold datagram number N back one more delay (repeatable)")
         ->type_name("N")
         ->check(CLI::PositiveNumber)
         ->allow_extra_args(false);

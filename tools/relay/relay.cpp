@@ -104,10 +104,11 @@ void UdpRelay::Schedule(bool toTarget, const std::uint8_t* bytes, std::size_t si
         ++dropped_;
         return;
     }
+    const bool held = std::find(conditions_.hold.begin(), conditions_.hold.end(), number) != conditions_.hold.end();
     const int copies = share(random_) < conditions_.duplication ? 2 : 1;
     for (int c = 0; c < copies; ++c) {
         double ms = std::max(0.0, conditions_.delayMs + jitter(random_));
-        if (share(random_) < conditions_.reordering)
+        if (share(random_) < conditions_.reordering || held)
             ms += std::max(conditions_.delayMs, 5.0);
         const auto due = Clock::now() + std::chrono::microseconds(static_cast<long long>(ms * 1000.0));
         held_.push_back({due, toTarget, std::vector<std::uint8_t>(bytes, bytes + size)});

@@ -2,7 +2,8 @@
 // A UDP relay for tests and benchmarks: it takes datagrams on a port of
 // 127.0.0.1 and forwards them to a target port there, and the answers back
 // to whoever spoke last, each way with a seeded delay, jitter, loss,
-// duplication and reordering, and chosen datagrams dropped by number.
+// duplication and reordering, and chosen datagrams dropped or held back by
+// number.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -19,6 +20,9 @@ struct RelayConditions {
     // Numbers of datagrams dropped for sure, counted from 1 over both ways in
     // the order taken: a handshake can lose exactly its third datagram.
     std::vector<std::uint64_t> drop;
+    // Numbers of datagrams held back one more delay, as reordering does, so
+    // that the next one overtakes them.
+    std::vector<std::uint64_t> hold;
 };
 
 class UdpRelay {

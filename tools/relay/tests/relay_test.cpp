@@ -117,6 +117,12 @@ TEST(UdpRelay, AppliesItsConditions)
     chosen.drop = {1, 3, 10};
     const Received holed = Forward(chosen, 10);
     EXPECT_EQ(holed.order, (std::vector<std::uint8_t>{1, 3, 4, 5, 6, 7, 8}));
+
+    // Held back one more delay: the ones after it overtake it.
+    RelayConditions late;
+    late.delayMs = 50;
+    late.hold = {2};
+    EXPECT_EQ(Forward(late, 4).order, (std::vector<std::uint8_t>{0, 2, 3, 1}));
 }
 
 }  // namespace
