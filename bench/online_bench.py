@@ -18,7 +18,7 @@ from online_match import run_match  # noqa: E402
 ROUND_TRIPS = [0, 40, 100, 200, 300]
 LOSSES = [0.0, 0.02, 0.05]
 EXTRA_MATCHES = 8
-MODES = {"lockstep": [], "rollback": ["--rollback"]}
+MODES = {"lockstep": ["--lockstep"], "rollback": []}
 
 
 def play(bin_dir, updates, mode, rtt, loss, seed):

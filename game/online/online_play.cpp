@@ -52,6 +52,7 @@ void OnlinePlay::Init(int)
     }
     // The host's options are the keys '1'..'5' held as the match is agreed.
     peer_ = std::make_unique<NetPeer>(std::move(session), HostStart(FreshSeed(), 0, timeGetTime()));
+    peer_->SetRollback(!g_onlineRequest.lockstep);
 }
 
 void OnlinePlay::Update()
@@ -83,7 +84,7 @@ void OnlinePlay::Connect()
         return;
     }
     // Recorded as both machines play it, so that both replays are the same.
-    match_ = std::make_unique<NetMatch>(*peer_, true);
+    match_ = std::make_unique<NetMatch>(*peer_, true, g_onlineRequest.lockstep ? NetStep::Lockstep : NetStep::Rollback);
     phase_ = Phase::Playing;
 }
 

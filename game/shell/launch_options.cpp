@@ -55,4 +55,8 @@ void AddLaunchOptions(CLI::App& app, LaunchOptions& options)
     replay->excludes(host);
     app.add_flag("--no-port-mapping", options.noPortMapping, "When hosting, ask no router to open the port")
         ->needs(host);
+    app.add_flag("--lockstep", options.lockstep,
+                 "Online, play in lockstep: own keys wait for the other's, later by the distance between you, "
+                 "instead of answering at once (both players should choose it)")
+        ->excludes(replay);
 }

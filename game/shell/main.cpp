@@ -19,6 +19,7 @@ namespace {
 OnlineRequest OnlineRequestFrom(const LaunchOptions& options)
 {
     OnlineRequest request;
+    request.lockstep = options.lockstep;
     if (options.hostPort) {
         request.port = *options.hostPort;
         request.mapPort = !options.noPortMapping;

@@ -101,11 +101,11 @@ int RunOnline(const Options& options)
     for (int k = 0; k < OPTION_KEY_COUNT; ++k)
         startKeys |= static_cast<std::uint8_t>(options.startKeys[k] << k);
     NetPeer peer(std::move(session), HostStart(options.seed, startKeys, 0));
-    peer.SetRollback(options.rollback);
+    peer.SetRollback(!options.lockstep);
     if (!WaitForStart(peer))
         return 1;
 
-    NetMatch match(peer, !options.record.empty(), options.rollback ? NetStep::Rollback : NetStep::Lockstep);
+    NetMatch match(peer, !options.record.empty(), options.lockstep ? NetStep::Lockstep : NetStep::Rollback);
     match.StopAt(static_cast<std::uint32_t>(options.updates));
     const Game& game = match.Match();
     Lockstep& steps = peer.Steps();
@@ -161,7 +161,7 @@ int RunOnline(const Options& options)
                 static_cast<unsigned long long>(HashBodies(*game.world)), net.IsHost() ? 0 : 1, steps.InputDelay(),
                 peer.RoundTripMs(), stalled, static_cast<unsigned long long>(net.BytesSent()),
                 static_cast<unsigned long long>(net.BytesReceived()), seconds, outOfSync ? "true" : "false",
-                options.rollback ? "true" : "false", match.Stats().FeltDelay(),
+                options.lockstep ? "false" : "true", match.Stats().FeltDelay(),
                 static_cast<unsigned long long>(match.Stats().rollbacks), match.Stats().maxRollback,
                 static_cast<unsigned long long>(match.Stats().resimulated), match.Stats().slowestTickUs);
     std::fflush(stdout);
