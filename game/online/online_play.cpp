@@ -94,7 +94,10 @@ void OnlinePlay::PlayFrame()
     PollJoysticks();
     switch (match_->Tick([this] { return TakeLocalInput(); })) {
     case NetFrame::Held:
+        // Rollback holds only once the window of guesses is used up.
         ++heldTicks_;
+        return;
+    case NetFrame::Slowed:
         return;
     case NetFrame::Ended:
         EndWith(peer_->GetSession().EndMessage());
