@@ -92,7 +92,9 @@ NetFrame NetMatch::TickLockstep(const std::function<NetInput()>& localInput)
     lastInputs[1] = steps.InputOf(1);
     FillNetFrameInput(input, peer.MatchStart(), steps.Frame(), lastInputs[0], lastInputs[1]);
     FeelFrame(steps.Frame());
+    const bool quitting = run.Match().quitFrame != 0;
     const std::optional<std::uint64_t> hash = run.Step(input);
+    NoteQuit(quitting);
     if (steps.Advance() && connected)
         peer.SendHash(hash ? *hash : HashBodies(*run.Match().world));
     if (steps.OutOfSync()) {
@@ -128,10 +130,12 @@ void NetMatch::PlayAhead(bool again)
 void NetMatch::UpdateWithSounds(std::uint32_t frame, bool again)
 {
     std::vector<int> asked;
+    const bool quitting = run.Match().quitFrame != 0;
     {
         SoundCapture capture(asked);
         run.Match().Update(input);
     }
+    NoteQuit(quitting);
     std::vector<int>& played = heard[frame % RING];
     if (!again)
         played.clear();
@@ -145,6 +149,14 @@ void NetMatch::UpdateWithSounds(std::uint32_t frame, bool again)
             continue;
         played.push_back(sound);
         PlaySound(false, sound);
+    }
+}
+
+void NetMatch::NoteQuit(bool quittingBefore)
+{
+    if (!quittingBefore && run.Match().quitFrame != 0) {
+        quitInputs[0] = lastInputs[0];
+        quitInputs[1] = lastInputs[1];
     }
 }
 

@@ -93,8 +93,11 @@ public:
 
     Game& Match() { return run.Match(); }
     const Game& Match() const { return run.Match(); }
-    // Both sides' inputs of the last frame played (the host's first).
-    const NetInput* LastInputs() const { return lastInputs; }
+    // Both sides' inputs of the frame whose update began the match's quit
+    // (quitFrame), the host's first. Rollback may learn of that frame late
+    // and play it again under newer ones, so the last frame's inputs may not
+    // show who quit.
+    const NetInput* QuitInputs() const { return quitInputs; }
 
 private:
     NetFrame TickLockstep(const std::function<NetInput()>& localInput);
@@ -116,6 +119,8 @@ private:
     // Rollback: runs the match's update on input, playing the sounds frame
     // asks for that it has not played before.
     void UpdateWithSounds(std::uint32_t frame, bool again);
+    // After an update: keeps the frame's inputs when it began the quit.
+    void NoteQuit(bool quittingBefore);
     // Rollback: this side leads the other by GIVE_WAY_LEAD frames or more
     // and gave no way for GIVE_WAY_EVERY ticks.
     bool FarAhead() const;
@@ -132,6 +137,7 @@ private:
     MatchRun run;
     FrameInput input;
     NetInput lastInputs[2] = {0, 0};
+    NetInput quitInputs[2] = {0, 0};
     std::uint64_t ticks = 0;
     std::array<std::uint64_t, GIVEN_RING> givenAt{};
     std::uint32_t lastFrame = UINT32_MAX;

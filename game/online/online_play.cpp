@@ -96,9 +96,9 @@ void OnlinePlay::PlayFrame()
     case NetFrame::Held:
         // Rollback holds only once the window of guesses is used up.
         ++heldTicks_;
-        return;
+        break;
     case NetFrame::Slowed:
-        return;
+        break;
     case NetFrame::Ended:
         EndWith(peer_->GetSession().EndMessage());
         return;
@@ -107,17 +107,18 @@ void OnlinePlay::PlayFrame()
         return;
     case NetFrame::Played:
         heldTicks_ = 0;
-        if (match_->Match().quitFrame != 0)
-            LeaveMatch();
-        return;
+        break;
     }
+    // A correction of frames played before may begin the quit on any tick.
+    if (match_->Match().quitFrame != 0)
+        LeaveMatch();
 }
 
 void OnlinePlay::LeaveMatch()
 {
     // Both machines see the same frame; the player whose 'M' or NEXT came
     // first (the host's before the guest's) is the one who left.
-    const NetInput* inputs = match_->LastInputs();
+    const NetInput* inputs = match_->QuitInputs();
     const NetInput leaving = static_cast<NetInput>(PRESSED_M | 1u << (PRESSED_SHIFT + NEXT));
     const int side = peer_->GetSession().IsHost() ? 0 : 1;
     const int leaver = (inputs[0] & leaving) != 0 ? 0 : (inputs[1] & leaving) != 0 ? 1 : side;

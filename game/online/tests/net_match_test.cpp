@@ -161,6 +161,25 @@ TEST_F(NetMatchTest, SoundsOfFramesPlayedAgainAreHeardOnceAndNoneIsLost)
     EXPECT_EQ(HashBodies(*hostMatch->Match().world), HashBodies(*guestMatch->Match().world));
 }
 
+// The guest plays ahead on guesses; the host's M of frame 2 reaches it
+// later, and the frames from it are played again: the quit must name the
+// frame that began it, not the newest one.
+TEST_F(NetMatchTest, AQuitLearntLateKeepsTheInputsOfTheFrameThatBeganIt)
+{
+    std::vector<int> heard;
+    ASSERT_TRUE(TickTo(*guestMatch, *guest, {}, heard, 8));
+    ASSERT_TRUE(ServiceUntil([&] { return host->Steps().KnownFromOther() >= 8; }));
+    ASSERT_TRUE(TickTo(*hostMatch, *host, {{2, PRESSED_M}}, heard, 8));
+    ASSERT_TRUE(ServiceUntil([&] { return guest->Steps().KnownFromOther() >= 8; }));
+    ASSERT_EQ(guestMatch->Match().quitFrame, 0);
+    Tick(*guestMatch, *guest, {}, heard);
+    ASSERT_NE(guestMatch->Match().quitFrame, 0);
+    EXPECT_GE(guestMatch->Stats().rollbacks, 1u);
+    EXPECT_EQ(guestMatch->QuitInputs()[0], PRESSED_M);
+    EXPECT_EQ(guestMatch->QuitInputs()[1], 0);
+    EXPECT_EQ(hostMatch->QuitInputs()[0], PRESSED_M);
+}
+
 // The host starts six frames early; then both tick in turn. It must give
 // way until they are in step, and the guest, behind, never.
 TEST_F(NetMatchTest, TheSideAheadGivesWayUntilBothAreInStep)
