@@ -199,6 +199,11 @@ void Menu::CarryOutChoice()
         PostQuitMessage(0);
         return;
     }
+    if (item == OnlineItem || item == ReplaysItem) {
+        g_nextSceneArg = 0;
+        g_nextScene = item == OnlineItem ? OnlineMenuScene : ReplaysScene;
+        return;
+    }
     // Items 0..2 are the match modes of the same number; the idle item is the demo.
     g_nextSceneArg = item == DemoItem ? Demo : item;
     g_nextScene = GameScene;

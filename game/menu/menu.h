@@ -18,18 +18,21 @@ using BlockBitmap = std::array<std::array<std::int64_t, Columns>, Rows>;
 
 // TOVRENIX in block letters; a non-zero cell places a block.
 extern const BlockBitmap<6, 43> titleBitmap;
-// The names of the four items in block letters.
-extern const std::array<BlockBitmap<6, 42>, 4> itemLabels;
-
 // Block kinds of the menu (the shape's user data).
 constexpr std::int64_t TitleBlock = 0;
 constexpr std::int64_t NameBlock = 5;
 constexpr std::int64_t NamePiece = 6;
 
-// The items; 4 is set only by the idle time-out.
-constexpr std::int32_t ITEM_COUNT = 4;
-constexpr std::int32_t ExitItem = 3;
-constexpr std::int32_t DemoItem = 4;
+// The items; 0..2 are the match modes of the same number, and DemoItem is
+// set only by the idle time-out.
+constexpr std::int32_t ITEM_COUNT = 6;
+constexpr std::int32_t OnlineItem = 3;
+constexpr std::int32_t ReplaysItem = 4;
+constexpr std::int32_t ExitItem = 5;
+constexpr std::int32_t DemoItem = 6;
+
+// The names of the items in block letters.
+extern const std::array<BlockBitmap<6, 42>, ITEM_COUNT> itemLabels;
 
 class Menu : public Scene {
 public:
@@ -42,7 +45,7 @@ public:
 
     // One square block, appended to blocks. Density 0 makes it immovable.
     b2Body* CreateMenuBlock(std::int64_t kind, float density, float halfSize, float angle, float x, float y);
-    // Bursts the name shown now and shows item n (taken modulo 4).
+    // Bursts the name shown now and shows item n (taken modulo ITEM_COUNT).
     // Must not be called inside the world step: bodies are destroyed.
     void SelectItem(int n);
     // The choice key, button or left click. During the intro it only ends

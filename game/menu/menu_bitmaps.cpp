@@ -30,7 +30,7 @@ constexpr char titleArt[6][44] = {
     "...X....XX....X...X..X.XXXX.X..X.XXX.X...X.",
 };
 
-constexpr char itemArt[4][6][43] = {
+constexpr char itemArt[ITEM_COUNT][6][43] = {
     {
         // VS2P
         "...........X...X..XX...XX..XXX............",
@@ -59,6 +59,24 @@ constexpr char itemArt[4][6][43] = {
         ".XX...XXX..X..X...X...XXX...X...X...X.XXXX",
     },
     {
+        // ONLINE
+        "........XX..X..X.X....XXX.X..X.XXXX.......",
+        ".......X..X.XX.X.X.....X..XX.X.X..........",
+        ".......X..X.XX.X.X.....X..XX.X.X..........",
+        ".......X..X.X.XX.X.....X..X.XX.XXXX.......",
+        ".......X..X.X.XX.X.....X..X.XX.X..........",
+        "........XX..X..X.XXXX.XXX.X..X.XXXX.......",
+    },
+    {
+        // REPLAYS
+        "...XXX..XXXX.XXX..X......X...X...X..XX....",
+        "...X..X.X....X..X.X.....X.X..X...X.X..X...",
+        "...X..X.X....X..X.X....X...X..X.X..XX.....",
+        "...XXX..XXXX.XXX..X....XXXXX...X.....XX...",
+        "...X..X.X....X....X....X...X...X...X..X...",
+        "...X..X.XXXX.X....XXXX.X...X...X....XX....",
+    },
+    {
         // EXIT
         "...........XXXX.X..X.XXX.XXXXX............",
         "...........X....X..X..X....X..............",
@@ -73,9 +91,7 @@ constexpr char itemArt[4][6][43] = {
 
 constexpr BlockBitmap<6, 43> titleBitmap = FromArt<6, 43>(titleArt);
 
-constexpr std::array<BlockBitmap<6, 42>, 4> itemLabels = {
-    FromArt<6, 42>(itemArt[0]),
-    FromArt<6, 42>(itemArt[1]),
-    FromArt<6, 42>(itemArt[2]),
-    FromArt<6, 42>(itemArt[3]),
+constexpr std::array<BlockBitmap<6, 42>, ITEM_COUNT> itemLabels = {
+    FromArt<6, 42>(itemArt[0]), FromArt<6, 42>(itemArt[1]), FromArt<6, 42>(itemArt[2]),
+    FromArt<6, 42>(itemArt[3]), FromArt<6, 42>(itemArt[4]), FromArt<6, 42>(itemArt[5]),
 };

@@ -4,8 +4,11 @@
 
 #include "common/input/joystick.h"
 #include "common/input/virtual_keys.h"
+#include "game/menu/list_input.h"
 #include "game/net/local_addresses.h"
+#include "game/online/friend_address.h"
 #include "game/online/net_record.h"
+#include "game/platform/clipboard.h"
 #include "game/platform/clock.h"
 #include "game/platform/fonts.h"
 #include "game/platform/graphics.h"
@@ -20,6 +23,7 @@ namespace {
 // After a second of holding, the player is told why nothing moves.
 constexpr std::uint32_t HOLD_NOTICE_TICKS = 60;
 constexpr D3DCOLOR WHITE = 0xFFFFFFFF;
+constexpr D3DCOLOR ADDRESS_COLOUR = 0xFFFFE040;
 constexpr RECT TEXT_BOX{0, 180, SCREEN_WIDTH, SCREEN_HEIGHT};
 constexpr RECT NOTICE_BOX{0, 40, SCREEN_WIDTH, 100};
 // Asking the router never takes longer than this.
@@ -41,11 +45,14 @@ void OnlinePlay::Init(int)
     std::unique_ptr<Session> session;
     if (g_onlineRequest.address.empty()) {
         session = Session::Host(g_onlineRequest.port, identity);
-        if (g_onlineRequest.mapPort && session->State() != SessionState::Ended)
-            portMapping_ = std::make_unique<PortMapping>(g_onlineRequest.port, RouterMethods(), PORT_MAPPING_LIMIT);
+        if (session->State() != SessionState::Ended) {
+            if (g_onlineRequest.mapPort)
+                portMapping_ =
+                    std::make_unique<PortMapping>(g_onlineRequest.port, RouterMethods(), PORT_MAPPING_LIMIT);
+            announcer_ = std::make_unique<LanAnnouncer>(LanHostName(), g_onlineRequest.port, identity.build);
+        }
         waitingText_ = "WAITING FOR A PLAYER ON PORT " + std::to_string(g_onlineRequest.port);
-        for (const std::string& address : LocalIPv4Addresses())
-            waitingText_ += "\nTHIS MACHINE: " + address;
+        localAddresses_ = LocalIPv4Addresses();
     } else {
         session = Session::Join(g_onlineRequest.address, g_onlineRequest.port, identity);
         waitingText_ = "CONNECTING TO " + g_onlineRequest.address + ":" + std::to_string(g_onlineRequest.port);
@@ -72,6 +79,8 @@ void OnlinePlay::Update()
 
 void OnlinePlay::Connect()
 {
+    if (announcer_)
+        announcer_->Service();
     if (peer_->GetSession().State() == SessionState::Ended) {
         EndWith(peer_->GetSession().EndMessage());
         return;
@@ -83,6 +92,8 @@ void OnlinePlay::Connect()
         peer_->SetHostStartKeys(startKeys);
         return;
     }
+    // A game under way is no longer offered to the JOIN lists.
+    announcer_.reset();
     // Recorded as both machines play it, so that both replays are the same.
     match_ = std::make_unique<NetMatch>(*peer_, true, g_onlineRequest.lockstep ? NetStep::Lockstep : NetStep::Rollback);
     phase_ = Phase::Playing;
@@ -154,6 +165,25 @@ void OnlinePlay::EndWith(const std::string& message)
     SaveRecording();
     peer_->GetSession().Leave();
     portMapping_.reset();
+    announcer_.reset();
+}
+
+void OnlinePlay::BackToOnlineMenu()
+{
+    peer_->GetSession().Leave();
+    g_nextSceneArg = 0;
+    g_nextScene = OnlineMenuScene;
+}
+
+void OnlinePlay::CopyFriendAddress()
+{
+    const FriendAddress friendAddress = AddressForFriend(portMapping_.get(), localAddresses_, g_onlineRequest.port);
+    if (friendAddress.addresses.empty())
+        copiedText_ = "NO ADDRESS TO COPY";
+    else if (CopyToClipboard(friendAddress.addresses.front()))
+        copiedText_ = "COPIED " + friendAddress.addresses.front();
+    else
+        copiedText_ = "THE CLIPBOARD COULD NOT BE USED";
 }
 
 void OnlinePlay::SaveRecording()
@@ -168,8 +198,23 @@ LRESULT OnlinePlay::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lPar
     const bool fromJoystick = (lParam & JOYSTICK_MESSAGE_FLAG) != 0;
     if (message == WM_KEYDOWN && phase_ == Phase::Ended) {
         g_nextSceneArg = 0;
-        g_nextScene = MenuScene;
+        g_nextScene = OnlineMenuScene;
         return 0;
+    }
+    // A player with a gamepad alone leaves the wait with NEXT: nothing else
+    // waits for it here.
+    if (message == WM_KEYDOWN && phase_ == Phase::Connecting && fromJoystick &&
+        ListInput().Read(message, wParam, lParam) == ListKey::Choose) {
+        BackToOnlineMenu();
+        return 0;
+    }
+    if (message == WM_KEYDOWN && phase_ == Phase::Connecting && !fromJoystick) {
+        if (wParam == VK_ESCAPE) {
+            BackToOnlineMenu();
+            return 0;
+        }
+        if (wParam == 'C' && peer_->GetSession().IsHost())
+            CopyFriendAddress();
     }
     if (message != WM_KEYDOWN && message != WM_KEYUP)
         return 0;
@@ -213,10 +258,32 @@ void OnlinePlay::Draw()
         DrawLines(endMessage_);
         return;
     }
-    std::string text = waitingText_;
-    if (portMapping_)
-        text += "\n" + portMapping_->StatusText();
-    DrawLines(text + "\n\nESCAPE CANCELS");
+    if (peer_->GetSession().IsHost()) {
+        DrawHostWaiting();
+        return;
+    }
+    DrawLines(waitingText_ + "\n\nESCAPE OR THE PAD'S NEXT GOES BACK");
+}
+
+void OnlinePlay::DrawHostWaiting()
+{
+    const FriendAddress friendAddress = AddressForFriend(portMapping_.get(), localAddresses_, g_onlineRequest.port);
+    ClearScene(0x00000000);
+    BeginScene();
+    int top = 40;
+    top += DrawText(g_fontSmall, waitingText_.c_str(), {0, top, SCREEN_WIDTH, top + 30}, DT_CENTER, WHITE) + 16;
+    const char* give = friendAddress.addresses.size() > 1 ? "GIVE YOUR FRIEND ONE OF THESE ADDRESSES:"
+                                                          : "GIVE YOUR FRIEND THIS ADDRESS:";
+    top += DrawText(g_fontSmall, give, {0, top, SCREEN_WIDTH, top + 30}, DT_CENTER, WHITE) + 8;
+    for (const std::string& address : friendAddress.addresses)
+        top += DrawText(g_fontLarge, address.c_str(), {0, top, SCREEN_WIDTH, top + 60}, DT_CENTER, ADDRESS_COLOUR);
+    top += 16;
+    DrawText(g_fontSmall, friendAddress.note.c_str(), {0, top, SCREEN_WIDTH, SCREEN_HEIGHT}, DT_CENTER, WHITE);
+    const std::string footer =
+        (copiedText_.empty() ? std::string() : copiedText_ + "\n") + "C COPIES THE ADDRESS, ESCAPE OR THE PAD'S NEXT GOES BACK";
+    DrawText(g_fontSmall, footer.c_str(), {0, 530, SCREEN_WIDTH, SCREEN_HEIGHT}, DT_CENTER, WHITE);
+    EndScene();
+    Present();
 }
 
 void OnlinePlay::DrawLines(const std::string& text)

@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/settings/settings.h"
+#include "game/net/lan_discovery.h"
 #include "game/net/net_peer.h"
 #include "game/net/port_mapping.h"
 #include "game/online/net_match.h"
@@ -33,6 +35,9 @@ public:
     void Draw() override;
     void Update() override;
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+    // Escape steps back to the ONLINE screen while waiting and after the end;
+    // in the match it quits, as everywhere else.
+    bool EscapeQuits() const override { return phase_ == Phase::Playing; }
 
 private:
     enum class Phase { Connecting, Playing, Ended };
@@ -41,14 +46,23 @@ private:
     // The match began its way back to the title: one player left it.
     void LeaveMatch();
     void EndWith(const std::string& message);
+    // Leaves the session and goes back to the ONLINE screen.
+    void BackToOnlineMenu();
+    // The address a friend needs, on the clipboard.
+    void CopyFriendAddress();
     // Saves the match's replay off the frame loop, once.
     void SaveRecording();
     NetInput TakeLocalInput();
     void DrawLines(const std::string& text);
+    void DrawHostWaiting();
 
     Settings own_;  // this player's settings; the match plays with side keys
     std::unique_ptr<NetPeer> peer_;
     std::unique_ptr<PortMapping> portMapping_;
+    // Answers the JOIN lists on this network while the host waits.
+    std::unique_ptr<LanAnnouncer> announcer_;
+    std::vector<std::string> localAddresses_;
+    std::string copiedText_;  // what the last copy said, shown under the address
     std::unique_ptr<NetMatch> match_;
     Phase phase_ = Phase::Connecting;
     std::string endMessage_;

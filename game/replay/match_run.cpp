@@ -43,6 +43,11 @@ std::optional<std::uint64_t> MatchRun::Step(const FrameInput& input)
     return hash;
 }
 
+void MatchRun::RestoredAt(std::uint32_t savedUpdates)
+{
+    updates = savedUpdates;
+}
+
 std::vector<std::uint8_t> MatchRun::Finish(const FrameInput& trailing)
 {
     game.HandleMessages(trailing);

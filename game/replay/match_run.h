@@ -27,6 +27,10 @@ public:
     // Empty when not recording. Call once.
     std::vector<std::uint8_t> Finish(const FrameInput& trailing);
 
+    // After a snapshot of Match() was restored: the update count it was saved
+    // at. Not while recording, whose record cannot go back.
+    void RestoredAt(std::uint32_t savedUpdates);
+
     Game& Match() { return game; }
     const Game& Match() const { return game; }
     const StartState& Start() const { return start; }

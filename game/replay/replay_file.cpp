@@ -729,6 +729,24 @@ ReplayReader::ReplayReader(const Replay& replay)
     records->stream.Next(records->next);
 }
 
+ReplayReader::ReplayReader(const ReplayReader& other)
+    : records(std::make_unique<Records>(*other.records)), state(other.state), predictedClock(other.predictedClock),
+      frame(other.frame), started(other.started)
+{
+}
+
+ReplayReader& ReplayReader::operator=(const ReplayReader& other)
+{
+    if (this != &other) {
+        *records = *other.records;
+        state = other.state;
+        predictedClock = other.predictedClock;
+        frame = other.frame;
+        started = other.started;
+    }
+    return *this;
+}
+
 ReplayReader::~ReplayReader() = default;
 
 bool ReplayReader::NextFrame(std::optional<std::uint32_t>& checkpoint)

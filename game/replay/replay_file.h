@@ -96,6 +96,9 @@ class ReplayReader {
 public:
     // replay must outlive the reader.
     explicit ReplayReader(const Replay& replay);
+    // A copy reads on from the same frame: a player keeps one to seek back.
+    ReplayReader(const ReplayReader& other);
+    ReplayReader& operator=(const ReplayReader& other);
     ~ReplayReader();
 
     // Moves to the next frame. True when an Update follows it; false for the

@@ -1,14 +1,18 @@
 // TOVRENIX: the game program.
 #include <CLI/CLI.hpp>
 
-#include <filesystem>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 #include "common/cli/command_line.h"
 #include "game/net/net_address.h"
+#include "game/online/online_menu.h"
 #include "game/online/online_play.h"
+#include "game/replay/replay_file.h"
+#include "game/replay_screens/replay_viewer_screen.h"
 #include "game/shell/launch_options.h"
-#include "game/shell/replay_viewer.h"
 #include "game/scene/scene.h"
 #include "game/shell/shell.h"
 #include "game/shell/working_folder.h"
@@ -48,18 +52,30 @@ int main(int argc, char** argv)
         options.replay = std::filesystem::absolute(options.replay).string();
     EnterWorkingFolder();
     RegisterExitHandlers();
-    if (!options.replay.empty())
-        return WatchReplay(options.replay, options);
+    if (!options.replay.empty()) {
+        // A file that cannot be watched is said before any window opens.
+        std::string error;
+        if (!LoadReplay(options.replay, &error)) {
+            std::fprintf(stderr, "TOVRENIX: %s\n", error.c_str());
+            return 1;
+        }
+    }
     if (!CreateMainWindow())
         return 1;
     StartUp(options);
+    g_hostChoice.mapPort = !options.noPortMapping;
+    g_onlineRequest.lockstep = options.lockstep;
     g_nextSceneArg = 0;
     g_nextScene = MenuScene;
-    if (options.hostPort || !options.join.empty()) {
+    if (!options.replay.empty()) {
+        g_replayToWatch = options.replay;
+        g_nextSceneArg = ViewerAlone;
+        g_nextScene = ReplayViewerScene;
+    } else if (options.hostPort || !options.join.empty()) {
         g_onlineRequest = OnlineRequestFrom(options);
         g_nextScene = OnlineScene;
     }
     RunFrameLoop();
     EndScenes();
-    return 0;
+    return options.replay.empty() ? 0 : g_viewerExitStatus;
 }

@@ -27,6 +27,7 @@ NEAR_LINE = ["--delay", "20", "--jitter", "5"]
 # 80 ms each way, 2 % of the datagrams lost: every key of the other player
 # reaches a machine some frames after it guessed them, so it rolls back.
 FAR_LOSSY_LINE = ["--delay", "80", "--jitter", "5", "--loss", "0.02", "--seed", "5"]
+ONLINE_MENU_SCENE = 4
 
 
 def free_udp_port():
@@ -112,11 +113,13 @@ class OnlineTest(unittest.TestCase):
         differing = sum(1 for a, b in zip(host_field, guest_field) if a != b)
         self.assertEqual(differing, 0, "the fields differ: %s %s" % (paused[0].path, paused[1].path))
 
-        # Escape ends the guest's program; the host is told and goes back to the title on a key.
+        # Escape ends the guest's program; the host is told and goes back to the ONLINE screen on a key.
         guest.key("Escape")
         self.assertEqual(guest.wait_for_exit(), 0, guest.messages)
         host.wait_for("left", left_alone, frames=900)
         host.key("space")
+        host.wait_scene(ONLINE_MENU_SCENE)
+        host.key("Escape")
         wait_for_title(host)
         host.key("Escape")
         self.assertEqual(host.wait_for_exit(), 0, host.messages)
@@ -135,6 +138,11 @@ class OnlineTest(unittest.TestCase):
         host.key("m")
         wait_for_title(host)
         guest.wait_for("left", left_alone, frames=900)
+        # Told, the guest steps back with Escape: to the ONLINE screen, to the title.
+        guest.key("Escape")
+        guest.wait_scene(ONLINE_MENU_SCENE)
+        guest.key("Escape")
+        wait_for_title(guest)
         for game in (host, guest):
             game.key("Escape")
             self.assertEqual(game.wait_for_exit(), 0, game.messages)

@@ -19,6 +19,9 @@ _CELL = 0.75 * _UNIT
 _ART = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "game", "menu", "menu_bitmaps.cpp")
 
 
+ITEM_ORDER = ["VS2P", "VSCP", "SURVIVAL", "ONLINE", "REPLAYS", "EXIT"]
+
+
 def _item_labels():
     """The names' block letters as the game draws them, from its own source."""
     with open(_ART) as source:
@@ -26,7 +29,7 @@ def _item_labels():
     labels = {}
     for name, rows in re.findall(r"//\s*(\w+)\n((?:\s*\"[X.]{42}\",?\n){6})", text):
         labels[name] = [row == "X" for row in "".join(re.findall(r"\"([X.]{42})\"", rows))]
-    assert set(labels) == {"VS2P", "VSCP", "SURVIVAL", "EXIT"}, labels.keys()
+    assert list(labels) == ITEM_ORDER, labels.keys()
     return labels
 
 
@@ -75,8 +78,7 @@ def wait_for_title(game, label="title"):
 def choose(game, item):
     """Moves the menu's choice down to item, a move at a time, each seen on
     screen before the next: the menu refuses a move within MOVE_GUARD frames."""
-    order = ["VS2P", "VSCP", "SURVIVAL", "EXIT"]
-    for name in order[1:order.index(item) + 1]:
+    for name in ITEM_ORDER[1:ITEM_ORDER.index(item) + 1]:
         game.key("Down")
         game.wait_for(name.lower() + "-chosen", shows_item(name), frames=MOVE_GUARD * 3)
         game.wait_frames(MOVE_GUARD)

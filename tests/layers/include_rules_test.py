@@ -16,6 +16,7 @@ RULES = {
     "game/match": ["game/shell", "game/online", "tools", "game/menu", "game/replay", "game/net"],
     "game/menu": ["game/shell", "game/online", "tools", "game/replay", "game/net"],
     "game/replay": ["game/shell", "game/online", "tools", "game/net"],
+    "game/replay_screens": ["game/shell", "game/online", "tools", "game/net"],
     "game/net": ["game/shell", "game/online", "tools", "game/match", "game/replay", "game/menu"],
     "game/snapshot": ["game/shell", "game/online", "tools", "game/menu", "game/net"],
     "common": ["game", "tools", "settings_tool"],

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <vector>
@@ -103,18 +105,19 @@ protected:
     WindowHandle window;
 };
 
-TEST(TitleBitmap, SpellsEightCentredLettersSixCellsHigh)
+// Letters are runs of occupied columns between empty ones.
+struct Letter {
+    int first;
+    int last;
+};
+
+std::vector<Letter> LettersOf(const auto& bitmap)
 {
-    static_assert(titleBitmap.size() == 6 && titleBitmap[0].size() == 43);
-    // Letters are runs of occupied columns between empty ones.
-    struct Letter {
-        int first;
-        int last;
-    };
     std::vector<Letter> letters;
-    for (int c = 0; c < 43; ++c) {
-        const bool occupied = std::any_of(titleBitmap.begin(), titleBitmap.end(),
-                                          [c](const auto& row) { return row[c] != 0; });
+    const int columns = static_cast<int>(bitmap[0].size());
+    for (int c = 0; c < columns; ++c) {
+        const bool occupied =
+            std::any_of(bitmap.begin(), bitmap.end(), [c](const auto& row) { return row[c] != 0; });
         if (!occupied)
             continue;
         if (!letters.empty() && letters.back().last == c - 1)
@@ -122,16 +125,79 @@ TEST(TitleBitmap, SpellsEightCentredLettersSixCellsHigh)
         else
             letters.push_back({c, c});
     }
-    ASSERT_EQ(letters.size(), 8u);
-    EXPECT_EQ(letters.front().first, 42 - letters.back().last) << "not centred";
+    return letters;
+}
+
+// Every letter reaches the top and the bottom row, and the word sits in the
+// middle of its columns to within one.
+void ExpectCentredLettersSixCellsHigh(const auto& bitmap, std::size_t letterCount, const char* what)
+{
+    const std::vector<Letter> letters = LettersOf(bitmap);
+    ASSERT_EQ(letters.size(), letterCount) << what;
+    const int lastColumn = static_cast<int>(bitmap[0].size()) - 1;
+    EXPECT_LE(std::abs(letters.front().first - (lastColumn - letters.back().last)), 1) << what << " not centred";
     for (const Letter& letter : letters) {
         for (int r : {0, 5}) {
-            const auto& row = titleBitmap[r];
+            const auto& row = bitmap[r];
             EXPECT_TRUE(std::any_of(row.begin() + letter.first, row.begin() + letter.last + 1,
                                     [](std::int64_t cell) { return cell != 0; }))
-                << "letter at column " << letter.first << " misses row " << r;
+                << what << ": letter at column " << letter.first << " misses row " << r;
         }
     }
+}
+
+TEST(TitleBitmap, SpellsEightCentredLettersSixCellsHigh)
+{
+    static_assert(titleBitmap.size() == 6 && titleBitmap[0].size() == 43);
+    ExpectCentredLettersSixCellsHigh(titleBitmap, 8, "TOVRENIX");
+    EXPECT_EQ(LettersOf(titleBitmap).front().first, 42 - LettersOf(titleBitmap).back().last) << "not centred";
+}
+
+TEST(ItemLabels, SpellTheRingsNamesLetterByLetter)
+{
+    struct Case {
+        int item;
+        const char* name;
+    };
+    const Case cases[] = {{0, "VS2P"},   {1, "VSCP"},    {2, "SURVIVAL"},
+                          {OnlineItem, "ONLINE"}, {ReplaysItem, "REPLAYS"}, {ExitItem, "EXIT"}};
+    static_assert(std::size(cases) == ITEM_COUNT);
+    for (const Case& c : cases)
+        ExpectCentredLettersSixCellsHigh(itemLabels[c.item], std::strlen(c.name), c.name);
+}
+
+// A letter that appears in several names is drawn alike in each, and ONLINE
+// takes its O and N from the title.
+TEST(ItemLabels, RepeatedLettersKeepOneShape)
+{
+    struct Use {
+        char letter;
+        int item;  // -1: the title
+        int index;  // the letter's place in its word
+    };
+    const auto cellsOf = [](const Use& use) {
+        std::vector<std::vector<std::int64_t>> cells(6);
+        const auto copy = [&](const auto& bitmap) {
+            const Letter letter = LettersOf(bitmap)[use.index];
+            for (int r = 0; r < 6; ++r)
+                cells[r].assign(bitmap[r].begin() + letter.first, bitmap[r].begin() + letter.last + 1);
+        };
+        if (use.item < 0)
+            copy(titleBitmap);
+        else
+            copy(itemLabels[use.item]);
+        return cells;
+    };
+    const Use uses[][2] = {
+        {{'O', -1, 1}, {'O', OnlineItem, 0}},        {{'N', -1, 5}, {'N', OnlineItem, 1}},
+        {{'L', 2, 7}, {'L', OnlineItem, 2}},         {{'I', ExitItem, 2}, {'I', OnlineItem, 3}},
+        {{'E', ExitItem, 0}, {'E', OnlineItem, 5}},  {{'R', 2, 2}, {'R', ReplaysItem, 0}},
+        {{'E', ExitItem, 0}, {'E', ReplaysItem, 1}}, {{'P', 0, 3}, {'P', ReplaysItem, 2}},
+        {{'L', 2, 7}, {'L', ReplaysItem, 3}},        {{'A', 2, 6}, {'A', ReplaysItem, 4}},
+        {{'S', 2, 0}, {'S', ReplaysItem, 6}},
+    };
+    for (const auto& pair : uses)
+        EXPECT_EQ(cellsOf(pair[0]), cellsOf(pair[1])) << pair[0].letter << " of item " << pair[1].item;
 }
 
 TEST_F(MenuTest, InitBuildsTheImmovableTitleAndTheFirstName)
@@ -157,8 +223,10 @@ TEST_F(MenuTest, UpAndDownStepThroughTheRingOfItems)
         int expected;
     };
     const Case cases[] = {
-        {0, P1_UP, 3},
-        {3, P2_DOWN, 0},
+        {0, P1_UP, ExitItem},
+        {ExitItem, P2_DOWN, 0},
+        {2, P2_DOWN, OnlineItem},
+        {OnlineItem, P1_DOWN, ReplaysItem},
         {1, P1_DOWN, 2},
         {2, P2_UP, 1},
     };
@@ -175,10 +243,10 @@ TEST_F(MenuTest, SecondPressWithinThirtyFramesIsIgnoredButCountsAsInput)
 {
     RunFrames(40);
     Press(P1_UP);
-    ASSERT_EQ(menu->item, 3);
+    ASSERT_EQ(menu->item, ExitItem);
     RunFrames(20);
     Press(P1_UP);
-    EXPECT_EQ(menu->item, 3);
+    EXPECT_EQ(menu->item, ExitItem);
     // The idle count starts again from the second press.
     const std::uint32_t secondPress = menu->frame;
     EXPECT_EQ(FrameOfRequest(2000), secondPress + 600 + 131);
@@ -275,11 +343,16 @@ TEST_F(MenuTest, ChoiceIsCarriedOut131FramesLater)
 {
     struct Case {
         int item;
-        int matchMode;  // -1: the program ends
+        int scene;  // NoScene: the program ends
+        int arg;
     };
-    const Case cases[] = {{0, TwoPlayers}, {1, VersusComputer}, {2, SinglePlayer}, {3, -1}};
+    const Case cases[] = {
+        {0, GameScene, TwoPlayers},       {1, GameScene, VersusComputer}, {2, GameScene, SinglePlayer},
+        {OnlineItem, OnlineMenuScene, 0}, {ReplaysItem, ReplaysScene, 0}, {ExitItem, NoScene, 0},
+    };
     for (const Case& c : cases) {
         StartAfresh();
+        g_nextSceneArg = -1;
         menu->SelectItem(c.item);
         RunToSelection();
         Press(P1_NEXT);
@@ -289,15 +362,16 @@ TEST_F(MenuTest, ChoiceIsCarriedOut131FramesLater)
         EXPECT_EQ(g_nextScene, NoScene) << c.item;
         EXPECT_EQ(TakeQuitMessages(), 0) << c.item;
         menu->Update();
-        if (c.matchMode < 0) {
+        if (c.scene == NoScene) {
             EXPECT_EQ(g_nextScene, NoScene);
             EXPECT_EQ(TakeQuitMessages(), 1);
             // Asked again every frame until the program ends.
             RunFrames(3);
             EXPECT_EQ(TakeQuitMessages(), 3);
         } else {
-            EXPECT_EQ(g_nextScene, GameScene) << c.item;
-            EXPECT_EQ(g_nextSceneArg, c.matchMode) << c.item;
+            EXPECT_EQ(g_nextScene, c.scene) << c.item;
+            EXPECT_EQ(g_nextSceneArg, c.arg) << c.item;
+            EXPECT_EQ(TakeQuitMessages(), 0) << c.item;
         }
     }
 }
@@ -329,7 +403,7 @@ TEST_F(MenuTest, KeyOfTwoActionsMovesThenConfirmsUnlessTheMoveIsRefused)
     g_settings.keyCode[1][NEXT] = static_cast<std::int32_t>(P1_UP);
     RunToSelection();
     Press(P1_UP);
-    EXPECT_EQ(menu->item, 3);
+    EXPECT_EQ(menu->item, ExitItem);
     EXPECT_NE(menu->chosenFrame, 0u) << "an accepted move goes on to the other player's NEXT";
 
     StartAfresh();
@@ -353,12 +427,12 @@ TEST_F(MenuTest, JoystickButtonsCountOnlyForTheJoysticksPlayer)
     };
     // Player 1's buttons are the defaults 0..4 (UP 2, DOWN 3); player 2's are moved to 10..14.
     const Case cases[] = {
-        {"player 1's UP button", {Joystick1, Keyboard}, 0, 2, 3},
+        {"player 1's UP button", {Joystick1, Keyboard}, 0, 2, ExitItem},
         {"player 2's DOWN button", {Keyboard, Joystick2}, 1, 13, 1},
         {"joystick of no player", {Keyboard, Keyboard}, 0, 2, 0},
         {"other joystick", {Joystick1, Keyboard}, 1, 2, 0},
         {"both on one joystick: player 2 owns it", {Joystick1, Joystick1}, 0, 2, 0},
-        {"both on one joystick: player 2's button", {Joystick1, Joystick1}, 0, 12, 3},
+        {"both on one joystick: player 2's button", {Joystick1, Joystick1}, 0, 12, ExitItem},
         {"button numbered like a key", {Joystick1, Keyboard}, 0, static_cast<int>(P2_UP), 0},
     };
     for (const Case& c : cases) {
@@ -385,11 +459,11 @@ TEST_F(MenuTest, StickStepsThroughItemsWithItsPlayersKeys)
     };
     const Case cases[] = {
         {"pulled down", {Keyboard, Joystick1}, {false, true}, 0, 1000, 1},
-        {"pushed up", {Keyboard, Joystick1}, {false, true}, 0, -1000, 3},
+        {"pushed up", {Keyboard, Joystick1}, {false, true}, 0, -1000, ExitItem},
         {"inside the dead zone", {Keyboard, Joystick1}, {false, true}, 0, 100, 0},
         {"axis not used", {Keyboard, Joystick1}, {true, false}, 0, 1000, 0},
         {"joystick of no player", {Joystick2, Keyboard}, {true, true}, 0, 1000, 0},
-        {"player 1 on joystick 2", {Joystick2, Keyboard}, {true, false}, 1, -101, 3},
+        {"player 1 on joystick 2", {Joystick2, Keyboard}, {true, false}, 1, -101, ExitItem},
     };
     for (const Case& c : cases) {
         StartAfresh();
