@@ -9,9 +9,23 @@ std::uint32_t InputDelayFor(double roundTripMs)
     return static_cast<std::uint32_t>(std::clamp(frames, double(INPUT_DELAY_MIN), double(INPUT_DELAY_MAX)));
 }
 
+std::uint32_t RollbackDelayFor(double meanRoundTripMs, double jitterMs)
+{
+    // The other side guesses this player's input for about the one-way trip,
+    // late by the jitter at worst, plus the tick a message waits to be sent.
+    // Guesses up to GUESSED_EASY frames deep cost only updates played again
+    // and leave room in the window of 10 for a lost packet (resent a tick
+    // later); beyond, each frame of local delay (17 ms, felt) saves a frame
+    // of guess. So a player feels no delay up to a round trip of about 200 ms.
+    constexpr double GUESSED_EASY = 8.0;
+    const double oneWay = std::max(meanRoundTripMs, 0.0) / 2.0 + std::max(jitterMs, 0.0);
+    const double guessed = std::ceil(oneWay / FRAME_MS) + 1.0;
+    return static_cast<std::uint32_t>(std::clamp(guessed - GUESSED_EASY, 0.0, double(ROLLBACK_DELAY_MAX)));
+}
+
 Lockstep::Lockstep(int side, std::uint32_t inputDelay)
     : side_(side),
-      delay_(std::clamp(inputDelay, INPUT_DELAY_MIN, INPUT_DELAY_MAX)),
+      delay_(std::min(inputDelay, INPUT_DELAY_MAX)),
       localNext_(delay_),
       remoteNext_(delay_),
       peerAck_(delay_)

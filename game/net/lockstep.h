@@ -18,11 +18,16 @@ constexpr std::uint32_t LOCKSTEP_RING = 64;
 
 // D = ceil(RTT / 2 / FRAME_MS) + 1, between INPUT_DELAY_MIN and INPUT_DELAY_MAX.
 std::uint32_t InputDelayFor(double roundTripMs);
+// The local delay of a peer that plays on guesses (rollback), 0 to
+// ROLLBACK_DELAY_MAX, from the round trip's mean and its jitter (the spread
+// of one way), both in ms.
+std::uint32_t RollbackDelayFor(double meanRoundTripMs, double jitterMs);
 
 class Lockstep {
 public:
     // side: 0 the host (left half), 1 the guest. The first inputDelay frames
-    // run on empty inputs, since nobody could have sent them.
+    // run on empty inputs, since nobody could have sent them. A delay below
+    // INPUT_DELAY_MIN is for a peer that plays on guesses.
     Lockstep(int side, std::uint32_t inputDelay);
 
     // The next frame to run, counted from 0.

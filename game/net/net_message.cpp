@@ -103,9 +103,8 @@ std::optional<Message> DecodeStart(Reader& in)
     start.iterations = static_cast<std::int32_t>(in.U32());
     start.effectNum = static_cast<std::int32_t>(in.U32());
     start.clock = in.U32();
-    if ((start.startKeys & ~START_KEY_BITS) != 0 || start.inputDelay < INPUT_DELAY_MIN ||
-        start.inputDelay > INPUT_DELAY_MAX || start.iterations < 0 || start.iterations > ITERATIONS_MAX ||
-        start.effectNum < 0 || start.effectNum > EFFECT_NUM_MAX)
+    if ((start.startKeys & ~START_KEY_BITS) != 0 || start.inputDelay > INPUT_DELAY_MAX || start.iterations < 0 ||
+        start.iterations > ITERATIONS_MAX || start.effectNum < 0 || start.effectNum > EFFECT_NUM_MAX)
         return std::nullopt;
     return start;
 }

@@ -27,8 +27,11 @@ constexpr std::size_t MESSAGE_BYTES_MAX = 256;
 static_assert(BUILD_ID_MAX <= 255 && 4 + BUILD_ID_MAX <= MESSAGE_BYTES_MAX);
 
 // The frames each input is sent ahead of when it runs, fixed at the start.
+// Lockstep needs at least INPUT_DELAY_MIN for an input to arrive in time; a
+// peer that plays on guesses (rollback) takes 0 to ROLLBACK_DELAY_MAX.
 constexpr std::uint32_t INPUT_DELAY_MIN = 2;
 constexpr std::uint32_t INPUT_DELAY_MAX = 12;
+constexpr std::uint32_t ROLLBACK_DELAY_MAX = 2;
 
 // Sent by both sides at once on connecting; the versions must match. build
 // holds the build id and the machine's fingerprint.

@@ -59,12 +59,16 @@ void NetPeer::MeasureRoundTrip()
     // The largest sample: jitter must not make the delay too short. With no
     // answer at all the longest delay is the safe one.
     roundTripMs_ = samples_ > 0 ? sampleMaxMs_ : 1000.0;
-    start_.inputDelay = static_cast<std::uint8_t>(rollback_ ? INPUT_DELAY_MIN : InputDelayFor(roundTripMs_));
+    // Rollback goes by the usual round trip and its spread: a late input
+    // costs it a deeper correction, not a held frame.
+    const double mean = samples_ > 0 ? sampleSumMs_ / samples_ : 0.0;
+    const double jitter = samples_ > 0 ? (sampleMaxMs_ - sampleMinMs_) / 2.0 : 0.0;
+    const std::uint32_t delay = samples_ == 0 ? ROLLBACK_DELAY_MAX : RollbackDelayFor(mean, jitter);
+    start_.inputDelay = static_cast<std::uint8_t>(rollback_ ? delay : InputDelayFor(roundTripMs_));
     lockstep_.emplace(0, start_.inputDelay);
     session_->Send(start_, Channel::Reliable);
     session_->Flush();
     // The start reaches the guest about half a round trip from now.
-    const double mean = samples_ > 0 ? sampleSumMs_ / samples_ : 0.0;
     beginMs_ = now + static_cast<std::uint32_t>(mean / 2.0);
     waitingToBegin_ = true;
 }
@@ -91,6 +95,7 @@ void NetPeer::OnMessage(const Message& message)
             const double sample = ENET_TIME_DIFFERENCE(enet_time_get(), pingSentMs_);
             sampleSumMs_ += sample;
             sampleMaxMs_ = std::max(sampleMaxMs_, sample);
+            sampleMinMs_ = samples_ == 0 ? sample : std::min(sampleMinMs_, sample);
             ++samples_;
             pingOut_ = false;
         }

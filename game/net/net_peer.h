@@ -22,8 +22,8 @@ public:
     // until the start is sent.
     void SetHostStartKeys(std::uint8_t startKeys);
     // On the host, before the start is sent: both sides play ahead on
-    // guesses of the other's input, so the input delay is the least the
-    // protocol allows whatever the round trip.
+    // guesses of the other's input, so the input delay is 0 to
+    // ROLLBACK_DELAY_MAX, from the round trip's mean and spread.
     void SetRollback(bool on) { rollback_ = on; }
 
     // Handles the network, waiting at most waitMs for the first event.
@@ -70,6 +70,7 @@ private:
     int samples_ = 0;
     double sampleSumMs_ = 0.0;
     double sampleMaxMs_ = 0.0;
+    double sampleMinMs_ = 0.0;
     double roundTripMs_ = 0.0;
     std::uint64_t dropped_ = 0;
     bool rollback_ = false;

@@ -1,14 +1,25 @@
 #include "game/online/net_match.h"
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 #include "game/online/net_record.h"
+#include "game/platform/sound.h"
 
 namespace {
 
 constexpr std::uint64_t NO_PRESS = UINT64_MAX;
 constexpr NetInput PRESS_BITS = NET_INPUT_BITS & ~HELD_BITS;
+
+// The time this thread has run: a tick's work, not the time another process
+// took the core from it.
+double ThreadMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
 
 }  // namespace
 
@@ -81,7 +92,9 @@ NetFrame NetMatch::TickLockstep(const std::function<NetInput()>& localInput)
     lastInputs[1] = steps.InputOf(1);
     FillNetFrameInput(input, peer.MatchStart(), steps.Frame(), lastInputs[0], lastInputs[1]);
     FeelFrame(steps.Frame());
+    const bool quitting = run.Match().quitFrame != 0;
     const std::optional<std::uint64_t> hash = run.Step(input);
+    NoteQuit(quitting);
     if (steps.Advance() && connected)
         peer.SendHash(hash ? *hash : HashBodies(*run.Match().world));
     if (steps.OutOfSync()) {
@@ -108,21 +121,54 @@ void NetMatch::PlayAhead(bool again)
         SaveMatch(game, before[frame % RING]);
     guessed[frame % RING] = other;
     FillInput(frame, steps.LocalInputAt(frame), other);
-    if (again) {
-        // Silenced after the save, and given back before the next one, so no
-        // snapshot holds a silenced match.
-        const int sounds[3] = {game.bombSound, game.selectSound, game.enterSound};
-        game.bombSound = game.selectSound = game.enterSound = -1;
-        game.Update(input);
-        game.bombSound = sounds[0];
-        game.selectSound = sounds[1];
-        game.enterSound = sounds[2];
-    } else {
-        game.Update(input);
-    }
+    UpdateWithSounds(frame, again);
     if ((frame + 1) % HASH_INTERVAL == 0)
         hashAfter[frame % RING] = HashBodies(*game.world);
     ++present;
+}
+
+void NetMatch::UpdateWithSounds(std::uint32_t frame, bool again)
+{
+    std::vector<int> asked;
+    const bool quitting = run.Match().quitFrame != 0;
+    {
+        SoundCapture capture(asked);
+        run.Match().Update(input);
+    }
+    NoteQuit(quitting);
+    std::vector<int>& played = heard[frame % RING];
+    if (!again)
+        played.clear();
+    // The n-th time a frame asks for a sound is new only when it has played
+    // that sound fewer than n times: a correction can add a sound, never
+    // repeat one, and cannot take back one already heard.
+    for (std::size_t i = 0; i < asked.size(); ++i) {
+        const int sound = asked[i];
+        const auto nth = std::count(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(i) + 1, sound);
+        if (std::count(played.begin(), played.end(), sound) >= nth)
+            continue;
+        played.push_back(sound);
+        PlaySound(false, sound);
+    }
+}
+
+void NetMatch::NoteQuit(bool quittingBefore)
+{
+    if (!quittingBefore && run.Match().quitFrame != 0) {
+        quitInputs[0] = lastInputs[0];
+        quitInputs[1] = lastInputs[1];
+    }
+}
+
+bool NetMatch::FarAhead() const
+{
+    // Each side's lead: its own inputs given beyond those the other has
+    // shown it holds. In step both leads are the one-way trip; a side ahead
+    // in time by x frames leads by 2x more than the other, whatever the trip.
+    const Lockstep& steps = peer.Steps();
+    const int mine = static_cast<int>(steps.NextLocalFrame() - steps.KnownFromOther());
+    const int his = static_cast<int>(steps.KnownFromOther() - steps.AcknowledgedByOther());
+    return mine - his >= GIVE_WAY_LEAD && ticks - gaveWayAt >= GIVE_WAY_EVERY;
 }
 
 bool NetMatch::CorrectAndConfirm(bool connected)
@@ -168,24 +214,32 @@ NetFrame NetMatch::TickRollback(const std::function<NetInput()>& localInput)
 {
     Lockstep& steps = peer.Steps();
     const bool connected = peer.GetSession().State() == SessionState::Connected;
+    // Decided before the keys are read: keys pressed while this side gives
+    // way go into the next tick's input.
+    const bool giveWay = connected && present < lastFrame && FarAhead();
     if (connected) {
-        if (present < lastFrame && steps.NeedsLocalInputAt(present))
+        if (!giveWay && present < lastFrame && steps.NeedsLocalInputAt(present))
             GiveLocalInput(localInput);
         peer.SendInputs(0);
         peer.Service(0);
     }
-    const auto begin = std::chrono::steady_clock::now();
+    const double begin = ThreadMicroseconds();
     const auto measured = [&](NetFrame result) {
-        const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - begin;
-        stats.slowestTickUs = std::max(stats.slowestTickUs, spent.count());
+        stats.slowestTickUs = std::max(stats.slowestTickUs, ThreadMicroseconds() - begin);
         return result;
     };
     if (!CorrectAndConfirm(connected))
         return measured(NetFrame::OutOfSync);
     // Once the session is over nothing more can be learnt: only frames whose
     // both inputs are known still play; so in a match that cannot be saved.
-    const bool ahead = connected && canSave ? present - steps.Frame() < ROLLBACK_WINDOW : present < steps.KnownFromOther();
-    if (present < lastFrame && ahead && present < steps.NextLocalFrame()) {
+    const bool inWindow =
+        connected && canSave ? present - steps.Frame() < ROLLBACK_WINDOW : present < steps.KnownFromOther();
+    if (present < lastFrame && inWindow && giveWay) {
+        gaveWayAt = ticks;
+        ++stats.slowed;
+        return measured(NetFrame::Slowed);
+    }
+    if (present < lastFrame && inWindow && present < steps.NextLocalFrame()) {
         FeelFrame(present);
         PlayAhead(false);
         if (!CorrectAndConfirm(connected))

@@ -16,7 +16,10 @@
 // frames are recorded and have their hashes compared, so both machines keep
 // the same replay and the same desync check as in lockstep. At most
 // ROLLBACK_WINDOW frames run ahead of the confirmed ones; beyond that the
-// tick waits.
+// tick waits. A sound belongs to the frame that made it: it is heard when
+// the frame first runs, and a frame played again adds only the sounds its
+// corrected run makes beyond those. The side ahead of the other in time
+// gives way a tick now and then, so that neither runs ahead for long.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -36,6 +39,11 @@ constexpr std::uint32_t LATE_INPUT_WAIT_MS = 8;
 
 // Frames a rollback peer may run ahead of its confirmed ones.
 constexpr std::uint32_t ROLLBACK_WINDOW = 10;
+// A rollback peer that leads the other by this many frames more than the
+// other leads it (about half of it in time) gives way...
+constexpr int GIVE_WAY_LEAD = 3;
+// ...for one tick in this many at most: slowed a little, never stopped.
+constexpr std::uint64_t GIVE_WAY_EVERY = 6;
 
 enum class NetStep { Lockstep, Rollback };
 
@@ -44,8 +52,9 @@ struct NetMatchStats {
     std::uint64_t rollbacks = 0;
     std::uint32_t maxRollback = 0;  // the most frames played again at once
     std::uint64_t resimulated = 0;  // updates played again
+    std::uint64_t slowed = 0;       // ticks given way to the side behind
     // The most time one tick spent on the match: restores, updates played
-    // again and the new frame, with their snapshots.
+    // again and the new frame, with their snapshots (the thread's own time).
     double slowestTickUs = 0.0;
     // Ticks from giving a local input with a key press to the tick that first
     // played its frame, summed over such inputs.
@@ -57,6 +66,7 @@ struct NetMatchStats {
 enum class NetFrame {
     Held,       // the other input is not known yet
     Played,     // the frame ran
+    Slowed,     // this side is ahead of the other: the tick gives way
     Ended,      // the session is over and every known frame has run
     OutOfSync,  // the worlds differ; the other machine has been told
 };
@@ -83,8 +93,11 @@ public:
 
     Game& Match() { return run.Match(); }
     const Game& Match() const { return run.Match(); }
-    // Both sides' inputs of the last frame played (the host's first).
-    const NetInput* LastInputs() const { return lastInputs; }
+    // Both sides' inputs of the frame whose update began the match's quit
+    // (quitFrame), the host's first. Rollback may learn of that frame late
+    // and play it again under newer ones, so the last frame's inputs may not
+    // show who quit.
+    const NetInput* QuitInputs() const { return quitInputs; }
 
 private:
     NetFrame TickLockstep(const std::function<NetInput()>& localInput);
@@ -94,8 +107,8 @@ private:
     // Counts the felt delay of frame's local input as the frame first runs.
     void FeelFrame(std::uint32_t frame);
     // Rollback: runs frame `present` on the known or guessed inputs, saving
-    // the match before it. again: the frame ran before, and its sounds played
-    // then.
+    // the match before it. again: the frame ran before, and played its
+    // sounds then.
     void PlayAhead(bool again);
     // Rollback: the frames already played whose guess proved wrong are played
     // again; then the frames both inputs of which are known are confirmed.
@@ -103,6 +116,14 @@ private:
     bool CorrectAndConfirm(bool connected);
     // The host's input first.
     void FillInput(std::uint32_t frame, NetInput mine, NetInput other);
+    // Rollback: runs the match's update on input, playing the sounds frame
+    // asks for that it has not played before.
+    void UpdateWithSounds(std::uint32_t frame, bool again);
+    // After an update: keeps the frame's inputs when it began the quit.
+    void NoteQuit(bool quittingBefore);
+    // Rollback: this side leads the other by GIVE_WAY_LEAD frames or more
+    // and gave no way for GIVE_WAY_EVERY ticks.
+    bool FarAhead() const;
 
     // Frames of local input kept for the felt delay; more than the furthest
     // an input is given ahead of its frame.
@@ -116,6 +137,7 @@ private:
     MatchRun run;
     FrameInput input;
     NetInput lastInputs[2] = {0, 0};
+    NetInput quitInputs[2] = {0, 0};
     std::uint64_t ticks = 0;
     std::array<std::uint64_t, GIVEN_RING> givenAt{};
     std::uint32_t lastFrame = UINT32_MAX;
@@ -129,6 +151,9 @@ private:
     std::array<MatchSnapshot, RING> before;
     std::array<NetInput, RING> guessed{};
     std::array<std::uint64_t, RING> hashAfter{};
+    // The sounds each frame has played, by index, in the order asked.
+    std::array<std::vector<int>, RING> heard;
+    std::uint64_t gaveWayAt = 0;
     // Rollback records the confirmed frames itself: the run plays guesses.
     std::optional<ReplayWriter> writer;
 };

@@ -120,8 +120,11 @@ LRESULT OnlineMenu::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lPar
 void OnlineMenu::ChooseOnlineItem()
 {
     if (item_ == HOST_ITEM) {
+        // The command line's --lockstep holds for every session.
+        const bool lockstep = g_onlineRequest.lockstep;
         g_onlineRequest = OnlineRequest{};
         g_onlineRequest.mapPort = g_hostChoice.mapPort;
+        g_onlineRequest.lockstep = lockstep;
         RequestScene(OnlineScene, 0);
     } else if (item_ == JOIN_ITEM) {
         RequestScene(OnlineMenuScene, JOIN_PAGE);
@@ -163,7 +166,7 @@ void OnlineMenu::Join(const std::string& host, std::uint16_t port)
     std::string why;
     if (!RememberAddress(RECENT_ADDRESSES_FILE, host + ":" + std::to_string(port), &why))
         std::fprintf(stderr, "TOVRENIX: the address could not be kept among the recent ones: %s\n", why.c_str());
-    g_onlineRequest = OnlineRequest{host, port, false};
+    g_onlineRequest = OnlineRequest{host, port, false, g_onlineRequest.lockstep};
     RequestScene(OnlineScene, 0);
 }
 

@@ -59,6 +59,7 @@ void OnlinePlay::Init(int)
     }
     // The host's options are the keys '1'..'5' held as the match is agreed.
     peer_ = std::make_unique<NetPeer>(std::move(session), HostStart(FreshSeed(), 0, timeGetTime()));
+    peer_->SetRollback(!g_onlineRequest.lockstep);
 }
 
 void OnlinePlay::Update()
@@ -94,7 +95,7 @@ void OnlinePlay::Connect()
     // A game under way is no longer offered to the JOIN lists.
     announcer_.reset();
     // Recorded as both machines play it, so that both replays are the same.
-    match_ = std::make_unique<NetMatch>(*peer_, true);
+    match_ = std::make_unique<NetMatch>(*peer_, true, g_onlineRequest.lockstep ? NetStep::Lockstep : NetStep::Rollback);
     phase_ = Phase::Playing;
 }
 
@@ -104,8 +105,11 @@ void OnlinePlay::PlayFrame()
     PollJoysticks();
     switch (match_->Tick([this] { return TakeLocalInput(); })) {
     case NetFrame::Held:
+        // Rollback holds only once the window of guesses is used up.
         ++heldTicks_;
-        return;
+        break;
+    case NetFrame::Slowed:
+        break;
     case NetFrame::Ended:
         EndWith(peer_->GetSession().EndMessage());
         return;
@@ -114,17 +118,18 @@ void OnlinePlay::PlayFrame()
         return;
     case NetFrame::Played:
         heldTicks_ = 0;
-        if (match_->Match().quitFrame != 0)
-            LeaveMatch();
-        return;
+        break;
     }
+    // A correction of frames played before may begin the quit on any tick.
+    if (match_->Match().quitFrame != 0)
+        LeaveMatch();
 }
 
 void OnlinePlay::LeaveMatch()
 {
     // Both machines see the same frame; the player whose 'M' or NEXT came
     // first (the host's before the guest's) is the one who left.
-    const NetInput* inputs = match_->LastInputs();
+    const NetInput* inputs = match_->QuitInputs();
     const NetInput leaving = static_cast<NetInput>(PRESSED_M | 1u << (PRESSED_SHIFT + NEXT));
     const int side = peer_->GetSession().IsHost() ? 0 : 1;
     const int leaver = (inputs[0] & leaving) != 0 ? 0 : (inputs[1] & leaving) != 0 ? 1 : side;

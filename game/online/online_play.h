@@ -1,7 +1,7 @@
 #pragma once
 // The online screen: waits for a player (host) or joins one (guest), then
-// plays a two-player match in lockstep with the other machine, and shows
-// what ended the session until a key is pressed.
+// plays a two-player match with the other machine, by rollback unless asked
+// for lockstep, and shows what ended the session until a key is pressed.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -20,6 +20,7 @@ struct OnlineRequest {
     std::string address;
     std::uint16_t port = DEFAULT_PORT;
     bool mapPort = true;  // the host asks the router to open its port
+    bool lockstep = false;  // wait for the other's input instead of rolling back
 };
 // Set by the program before it asks for the online screen.
 extern OnlineRequest g_onlineRequest;

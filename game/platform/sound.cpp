@@ -35,6 +35,8 @@ struct SoundEntry {
 };
 
 std::vector<SoundEntry> g_sounds;
+// The capture effects go to instead of the mixer; nullptr plays them.
+SoundCapture* g_soundCapture = nullptr;
 bool g_loaderReady = false;
 // False without the MP3 decoder: stream music is lost, every other sound plays.
 bool g_streamReady = false;
@@ -228,8 +230,22 @@ int LoadSound(const char* fileName)
     return static_cast<int>(g_sounds.size()) - 1;
 }
 
+SoundCapture::SoundCapture(std::vector<int>& into) : into_(into), outer_(g_soundCapture)
+{
+    g_soundCapture = this;
+}
+
+SoundCapture::~SoundCapture()
+{
+    g_soundCapture = outer_;
+}
+
 void PlaySound(bool asMusic, int index)
 {
+    if (!asMusic && g_soundCapture) {
+        g_soundCapture->into_.push_back(index);
+        return;
+    }
     if (!Playable(index)) {
         if (asMusic && g_currentMusic != -1) {
             StopMusic();

@@ -1,6 +1,8 @@
 #pragma once
 // Music and sound effects: sounds are registered once by name and played by
 // index, either as the one looping music or as overlapping effects.
+#include <vector>
+
 #include "common/input/win_types.h"
 
 enum SoundKind : int { Midi = 0, Wave = 1, Stream = 2 };
@@ -26,6 +28,22 @@ int LoadSound(const char* fileName);
 // also ends the instances of its sound playing as effects. Effects never
 // drop for want of a channel, up to 1023 at once.
 void PlaySound(bool asMusic, int index);
+// While one lives, the effects PlaySound is asked for are noted in `into`
+// (their indices, in order, -1 included) instead of played; the newest
+// capture takes them. A frame played again after a correction thus learns
+// which sounds it makes before any is heard. Music is never captured.
+class SoundCapture {
+public:
+    explicit SoundCapture(std::vector<int>& into);
+    ~SoundCapture();
+    SoundCapture(const SoundCapture&) = delete;
+    SoundCapture& operator=(const SoundCapture&) = delete;
+
+private:
+    friend void PlaySound(bool asMusic, int index);
+    std::vector<int>& into_;
+    SoundCapture* outer_;
+};
 // Sets the loudness of the music and of the effects, each 0 (silent) to 100
 // (full, as the sounds were made); values beyond are held to that range. May
 // be called before InitSound, which then applies them.

@@ -56,4 +56,8 @@ void AddLaunchOptions(CLI::App& app, LaunchOptions& options)
     // Also for HOST on the ONLINE screen, so it is not tied to --host.
     app.add_flag("--no-port-mapping", options.noPortMapping, "When hosting, ask no router to open the port")
         ->excludes(replay);
+    app.add_flag("--lockstep", options.lockstep,
+                 "Online, play in lockstep: own keys wait for the other's, later by the distance between you, "
+                 "instead of answering at once (both players should choose it)")
+        ->excludes(replay);
 }

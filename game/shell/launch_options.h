@@ -19,6 +19,9 @@ struct LaunchOptions {
     std::string join;
     // --no-port-mapping: the host asks no router to open its port.
     bool noPortMapping = false;
+    // --lockstep: online, wait for the other's input instead of playing own
+    // keys at once on a guess of his (rollback).
+    bool lockstep = false;
 };
 
 // Adds the game's own options to app; parsing it fills options.

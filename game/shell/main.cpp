@@ -23,6 +23,7 @@ namespace {
 OnlineRequest OnlineRequestFrom(const LaunchOptions& options)
 {
     OnlineRequest request;
+    request.lockstep = options.lockstep;
     if (options.hostPort) {
         request.port = *options.hostPort;
         request.mapPort = !options.noPortMapping;
@@ -63,6 +64,7 @@ int main(int argc, char** argv)
         return 1;
     StartUp(options);
     g_hostChoice.mapPort = !options.noPortMapping;
+    g_onlineRequest.lockstep = options.lockstep;
     g_nextSceneArg = 0;
     g_nextScene = MenuScene;
     if (!options.replay.empty()) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Two real game windows, one per Xvfb display, play one online match
 through the relay, driven by xdotool: both reach the match, show the same
-field while paused, and the one that stays learns that the other left."""
+field while paused (rolling back over a long, lossy line), and the one that
+stays learns that the other left."""
 import os
 import select
 import socket
@@ -22,6 +23,10 @@ PAUSE_MENU = (250, 375, 550, 405)
 MESSAGE_LINE = (0, 180, 800, 200)
 # The handshake through the relay, then the intro and countdown of 300 frames.
 MATCH_FRAMES = 1800
+NEAR_LINE = ["--delay", "20", "--jitter", "5"]
+# 80 ms each way, 2 % of the datagrams lost: every key of the other player
+# reaches a machine some frames after it guessed them, so it rolls back.
+FAR_LOSSY_LINE = ["--delay", "80", "--jitter", "5", "--loss", "0.02", "--seed", "5"]
 ONLINE_MENU_SCENE = 4
 
 
@@ -71,11 +76,11 @@ class OnlineTest(unittest.TestCase):
         self.addCleanup(game.close)
         return game
 
-    def start_pair(self, name):
-        """A host and a guest through the relay, both in the match."""
+    def start_pair(self, name, line=NEAR_LINE):
+        """A host and a guest through the relay on line, both in the match."""
         port = free_udp_port()
         host = self.start_game(self.displays[0], name + "-host", ["--host", str(port), "--no-port-mapping"])
-        relay = child_processes.start([RELAY, "--to", str(port), "--delay", "20", "--jitter", "5"],
+        relay = child_processes.start([RELAY, "--to", str(port), *line],
                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.addCleanup(child_processes.kill, relay)
         ready, _, _ = select.select([relay.stdout], [], [], TOOL_SECONDS)
@@ -88,8 +93,8 @@ class OnlineTest(unittest.TestCase):
         guest.wait_for("match", in_match, frames=MATCH_FRAMES)
         return host, guest
 
-    def test_two_windows_play_one_match(self):
-        host, guest = self.start_pair("online")
+    def test_two_windows_play_one_match_over_a_far_lossy_line(self):
+        host, guest = self.start_pair("online", FAR_LOSSY_LINE)
         for _ in range(3):
             host.hold(["a"], 18)
             guest.hold(["d"], 18)
@@ -97,7 +102,8 @@ class OnlineTest(unittest.TestCase):
             guest.key("space")
             host.wait_frames(30)
 
-        # Pause on one machine holds both at the same frame.
+        # Pause on one machine holds both at the same frame: the host learns of
+        # it some frames late and goes back to it.
         guest.key("F2")
         for game in (host, guest):
             game.wait_for("pause-menu", lambda p: p.bright(PAUSE_MENU) > 50, frames=600)
@@ -105,8 +111,7 @@ class OnlineTest(unittest.TestCase):
         self.assertTrue(all(p.bright(PAUSE_MENU) > 50 for p in paused), "no pause menu on both")
         host_field, guest_field = (field_pixels(p) for p in paused)
         differing = sum(1 for a, b in zip(host_field, guest_field) if a != b)
-        self.assertLess(differing, len(host_field) // 500,
-                        "the fields differ: %s %s" % (paused[0].path, paused[1].path))
+        self.assertEqual(differing, 0, "the fields differ: %s %s" % (paused[0].path, paused[1].path))
 
         # Escape ends the guest's program; the host is told and goes back to the ONLINE screen on a key.
         guest.key("Escape")

@@ -26,7 +26,7 @@ def match_fields(line):
 
 
 class OnlineSims(unittest.TestCase):
-    def test_peers_through_a_bad_line_end_on_the_same_world(self):
+    def test_lockstep_peers_through_a_bad_line_end_on_the_same_world(self):
         cases = [
             # RTT 100 ms +-10, 2 % loss, with duplicates and reordering.
             ("lossy", ["--delay", "50", "--jitter", "10", "--loss", "0.02", "--duplicate", "0.05",
@@ -37,8 +37,8 @@ class OnlineSims(unittest.TestCase):
         for name, line in cases:
             with self.subTest(name):
                 host, guest, codes, errors = run_match(
-                    SIM, RELAY, 360, line, ["--seed", "9", "--input-seed", "1"],
-                    ["--seed", "5", "--input-seed", "2"])
+                    SIM, RELAY, 360, line, ["--seed", "9", "--input-seed", "1", "--lockstep"],
+                    ["--seed", "5", "--input-seed", "2", "--lockstep"])
                 self.assertEqual(codes, [0, 0], errors)
                 self.assertEqual(host["hash"], guest["hash"])
                 self.assertEqual(host["updates"], 360)
@@ -83,17 +83,17 @@ class OnlineSims(unittest.TestCase):
             self.assertEqual(match_fields(json.loads(played.stdout)), match_fields(host))
 
     def test_rollback_peers_feel_no_distance_and_keep_one_match(self):
-        # Both sides roll back, or only the host (the guest in lockstep on the
-        # host's input delay): the same world, the same replay on both, and
-        # every replay plays back.
+        # Both sides roll back (the default), or only the host (the guest in
+        # lockstep on the host's input delay): the same world, the same replay
+        # on both, and every replay plays back.
         cases = [
             ("rollback, RTT 200 ms, 2 % loss", ["--delay", "100", "--jitter", "10", "--loss", "0.02", "--seed", "3"],
-             ["--rollback"], ["--rollback"]),
+             [], []),
             ("rollback, lossy and reordering", ["--delay", "50", "--jitter", "10", "--loss", "0.05",
                                                 "--duplicate", "0.05", "--reorder", "0.05", "--seed", "8"],
-             ["--rollback"], ["--rollback"]),
+             [], []),
             ("rollback host, lockstep guest", ["--delay", "30", "--jitter", "10", "--loss", "0.02", "--seed", "9"],
-             ["--rollback"], []),
+             [], ["--lockstep"]),
         ]
         for name, line, host_mode, guest_mode in cases:
             with self.subTest(name), tempfile.TemporaryDirectory() as folder:
@@ -104,10 +104,10 @@ class OnlineSims(unittest.TestCase):
                 self.assertEqual(codes, [0, 0], errors)
                 self.assertEqual(host["hash"], guest["hash"])
                 self.assertFalse(host["outOfSync"] or guest["outOfSync"])
-                self.assertEqual(host["inputDelay"], 2)
-                self.assertEqual(guest["inputDelay"], 2)
+                self.assertEqual(host["inputDelay"], guest["inputDelay"])
+                self.assertLessEqual(host["inputDelay"], 2)
                 for side, mode in ((host, host_mode), (guest, guest_mode)):
-                    if mode:
+                    if "--lockstep" not in mode:
                         self.assertLessEqual(side["feltDelay"], 2.0)
                         self.assertGreater(side["rollbacks"], 0, "busy inputs make some guesses wrong")
                         self.assertLessEqual(side["maxRollback"], 10)

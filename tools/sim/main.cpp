@@ -92,8 +92,9 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
         ->excludes("--host");
     app.add_option("--input-seed", options.inputSeed, "Online: this player presses his keys in a pattern of seed N")
         ->type_name("N");
-    app.add_flag("--rollback", options.rollback,
-                 "Online: play own keys at once and guess the other's, going back when a guess was wrong");
+    app.add_flag("--lockstep", options.lockstep,
+                 "Online: wait for the other's input, sent some frames ahead, instead of playing own keys at once "
+                 "and going back when a guess of his proved wrong");
     app.callback([&options, &shots, &app] {
         // Online both sides play a two-player match; a computer player would
         // be one side's alone.

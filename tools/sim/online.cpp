@@ -101,11 +101,11 @@ int RunOnline(const Options& options)
     for (int k = 0; k < OPTION_KEY_COUNT; ++k)
         startKeys |= static_cast<std::uint8_t>(options.startKeys[k] << k);
     NetPeer peer(std::move(session), HostStart(options.seed, startKeys, 0));
-    peer.SetRollback(options.rollback);
+    peer.SetRollback(!options.lockstep);
     if (!WaitForStart(peer))
         return 1;
 
-    NetMatch match(peer, !options.record.empty(), options.rollback ? NetStep::Rollback : NetStep::Lockstep);
+    NetMatch match(peer, !options.record.empty(), options.lockstep ? NetStep::Lockstep : NetStep::Rollback);
     match.StopAt(static_cast<std::uint32_t>(options.updates));
     const Game& game = match.Match();
     Lockstep& steps = peer.Steps();
@@ -123,6 +123,8 @@ int RunOnline(const Options& options)
         case NetFrame::Held:
             // Waiting at the last frame for it to be confirmed is no stall.
             stalled += match.Present() < static_cast<std::uint32_t>(options.updates);
+            break;
+        case NetFrame::Slowed:
             break;
         case NetFrame::Played:
             match.Match().AgeEffects();  // as the picture would
@@ -150,25 +152,30 @@ int RunOnline(const Options& options)
     else if (!complete)
         std::fprintf(stderr, "tovrenix-sim: %s\n", net.EndMessage().c_str());
 
+    // A rollback match goes back to its last confirmed frame: the line and
+    // the replay tell of the match both sides played.
+    const std::vector<std::uint8_t> recording = match.Finish();
     const Start& start = peer.MatchStart();
     std::printf("{\"mode\":%d,\"seed\":%u,\"updates\":%u,\"frame\":%u,\"blocks\":%zu,\"fill\":[%.3f,%.3f],"
                 "\"score\":%u,\"gameOverFrame\":%u,\"resultShown\":%s,\"hash\":\"%016llx\","
                 "\"side\":%d,\"inputDelay\":%u,\"roundTripMs\":%.1f,\"stalledFrames\":%ld,"
                 "\"bytesSent\":%llu,\"bytesReceived\":%llu,\"seconds\":%.2f,\"outOfSync\":%s,"
-                "\"rollback\":%s,\"feltDelay\":%.2f,\"rollbacks\":%llu,\"maxRollback\":%u,\"resimulated\":%llu,\"slowestTickUs\":%.0f}\n",
+                "\"rollback\":%s,\"feltDelay\":%.2f,\"rollbacks\":%llu,\"maxRollback\":%u,\"resimulated\":%llu,\"slowestTickUs\":%.0f,"
+                "\"slowedFrames\":%llu}\n",
                 game.mode, start.seed, end, game.frame, game.blocks.size(), game.fill[0], game.fill[1], game.score,
                 game.gameOverFrame, game.resultShown ? "true" : "false",
                 static_cast<unsigned long long>(HashBodies(*game.world)), net.IsHost() ? 0 : 1, steps.InputDelay(),
                 peer.RoundTripMs(), stalled, static_cast<unsigned long long>(net.BytesSent()),
                 static_cast<unsigned long long>(net.BytesReceived()), seconds, outOfSync ? "true" : "false",
-                options.rollback ? "true" : "false", match.Stats().FeltDelay(),
+                options.lockstep ? "false" : "true", match.Stats().FeltDelay(),
                 static_cast<unsigned long long>(match.Stats().rollbacks), match.Stats().maxRollback,
-                static_cast<unsigned long long>(match.Stats().resimulated), match.Stats().slowestTickUs);
+                static_cast<unsigned long long>(match.Stats().resimulated), match.Stats().slowestTickUs,
+                static_cast<unsigned long long>(match.Stats().slowed));
     std::fflush(stdout);
     // Whatever ended the match, what was played is kept: out of sync, it
     // shows where.
     std::string error;
-    if (!options.record.empty() && !WriteReplayFile(options.record, match.Finish(), &error)) {
+    if (!options.record.empty() && !WriteReplayFile(options.record, recording, &error)) {
         std::fprintf(stderr, "tovrenix-sim: cannot write the replay %s\n", error.c_str());
         return 1;
     }

@@ -29,5 +29,5 @@ struct Options {
     std::string join;        // online: join ADDRESS:PORT
     bool randomInput = false;
     std::uint32_t inputSeed = 0;  // online: the local player's seeded key pattern
-    bool rollback = false;        // online: play ahead on guesses instead of lockstep
+    bool lockstep = false;        // online: wait for the other's input instead of rolling back
 };

@@ -18,6 +18,18 @@ TEST(Lockstep, InputDelayFollowsTheRoundTrip)
         EXPECT_EQ(InputDelayFor(c.roundTripMs), c.delay) << c.roundTripMs;
 }
 
+TEST(Lockstep, RollbackDelayGrowsWithTheRoundTripAndJitterUpToTwo)
+{
+    const struct {
+        double roundTripMs;
+        double jitterMs;
+        std::uint32_t delay;
+    } cases[] = {{-5, -1, 0}, {0, 0, 0}, {40, 10, 0}, {100, 10, 0}, {200, 0, 0}, {200, 20, 1},
+                 {250, 15, 2}, {300, 10, 2}, {60, 150, 2}, {5000, 0, 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(RollbackDelayFor(c.roundTripMs, c.jitterMs), c.delay) << c.roundTripMs << " +-" << c.jitterMs;
+}
+
 // A message on its way through a seeded, lossy, duplicating, reordering line.
 struct InFlight {
     int arrives;  // tick

@@ -111,7 +111,6 @@ TEST(NetMessage, MalformedOrOutOfWindowIsDropped)
         {"build id too long", longBuild},
         {"control character in build id", controlChar},
         {"truncated start", Bytes(start.begin(), start.end() - 1)},
-        {"input delay 1", Encode(Start{1, 0, 1, 10, 8})},
         {"input delay 13", Encode(Start{1, 0, 13, 10, 8})},
         {"unknown start key", Encode(Start{1, 0x20, 4, 10, 8})},
         {"endless iterations", Encode(Start{1, 0, 4, ITERATIONS_MAX + 1, 8})},
