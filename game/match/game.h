@@ -112,6 +112,9 @@ public:
     void HandleMessages(const FrameInput& input);
     void Draw();
     LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Puts the camera where the opening move has it at this frame; after the
+    // move it stays at its end. A viewer that jumped to a frame calls it.
+    void SetIntroCamera() const;
 
     // Lifecycle
     void ResetMatch();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "common/input/joystick.h"
@@ -51,10 +52,8 @@ void Game::Update(const FrameInput& input)
         frame = PRESSURE - speed;
     frame += speed;
 
-    if (frame <= CAMERA_INTRO) {
-        const float a = static_cast<float>(frame) / 120.0f * 3.1415927f * 0.5f;
-        SetCamera(0.0f, 10.0f, -50.0f * std::sin(a), 0.0f, 10.0f, 0.0f, 0.0f, 1.0f, 0.0f);
-    }
+    if (frame <= CAMERA_INTRO)
+        SetIntroCamera();
 
     if (quitFrame != 0 && frame - static_cast<std::uint32_t>(quitFrame) >= QUIT_DELAY) {
         g_nextSceneArg = 0;
@@ -188,6 +187,12 @@ LRESULT Game::HandleMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam)
         SteerByStick(static_cast<int>(wParam), state);
     }
     return 0;
+}
+
+void Game::SetIntroCamera() const
+{
+    const float a = static_cast<float>(std::min(frame, CAMERA_INTRO)) / 120.0f * 3.1415927f * 0.5f;
+    SetCamera(0.0f, 10.0f, -50.0f * std::sin(a), 0.0f, 10.0f, 0.0f, 0.0f, 1.0f, 0.0f);
 }
 
 void Game::SkipAhead()

@@ -3,7 +3,6 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -30,15 +29,6 @@ constexpr WPARAM HAT_UP = POV_BUTTON_BASE;
 constexpr WPARAM HAT_RIGHT = POV_BUTTON_BASE + 1;
 constexpr WPARAM HAT_DOWN = POV_BUTTON_BASE + 2;
 constexpr WPARAM HAT_LEFT = POV_BUTTON_BASE + 3;
-constexpr std::uint32_t CAMERA_INTRO = 120;
-
-// The camera as the match sets it during its intro and leaves it after; the
-// frames a seek skips set none.
-void SetMatchCamera(const Game& game)
-{
-    const float a = static_cast<float>(std::min(game.frame, CAMERA_INTRO)) / 120.0f * 3.1415927f * 0.5f;
-    SetCamera(0.0f, 10.0f, -50.0f * std::sin(a), 0.0f, 10.0f, 0.0f, 0.0f, 1.0f, 0.0f);
-}
 
 }  // namespace
 
@@ -110,7 +100,7 @@ void ReplayViewer::ContinueSeek()
     }
     if (!playing || player->UpdatesDone() >= *seekTarget) {
         seekTarget.reset();
-        SetMatchCamera(player->Match());
+        player->Match().SetIntroCamera();
     }
 }
 

@@ -142,6 +142,8 @@ TEST_F(ReplayViewerTest, SeeksLandWhereAStraightRunIs)
         LandSeek();
         EXPECT_FALSE(viewer->Seeking()) << c.what;
         EXPECT_EQ(Done(), c.lands) << c.what;
+        // The camera is where the opening move has it, even where no update moved it.
+        EXPECT_FLOAT_EQ(g_camera.eye.z, c.lands == 0 ? 0.0f : -50.0f) << c.what;
         EXPECT_EQ(HashBodies(*viewer->player->Match().world), StraightHash(replay, c.lands)) << c.what;
     }
     EXPECT_EQ(g_nextScene, NoScene);
