@@ -9,6 +9,11 @@
 
 constexpr LPARAM JOYSTICK_MESSAGE_FLAG = 0x40;
 constexpr int POV_BUTTON_BASE = 65;  // hat k: 65 + 4k up, +1 right, +2 down, +3 left
+// The first hat's buttons: a pad's arrows on the list screens.
+constexpr int HAT_UP = POV_BUTTON_BASE;
+constexpr int HAT_RIGHT = POV_BUTTON_BASE + 1;
+constexpr int HAT_DOWN = POV_BUTTON_BASE + 2;
+constexpr int HAT_LEFT = POV_BUTTON_BASE + 3;
 constexpr int JOY_BUTTON_COUNT = 128;
 
 // One joystick's last state. Axes run -1000..1000; hats are hundredths of a

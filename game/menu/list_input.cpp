@@ -7,8 +7,6 @@
 namespace {
 
 constexpr std::int32_t STICK_DEAD_ZONE = 100;
-constexpr WPARAM HAT_UP = POV_BUTTON_BASE;
-constexpr WPARAM HAT_DOWN = POV_BUTTON_BASE + 2;
 
 bool IsPlayerKey(Action action, WPARAM wParam)
 {

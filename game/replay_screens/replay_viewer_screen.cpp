@@ -25,10 +25,6 @@ constexpr RECT MASK_TEXEL{0, 0, 1, 1};
 constexpr RECT BAR_BOX{0, 570, 800, 600};
 constexpr RECT TRACK{150, 580, 650, 590};
 constexpr D3DCOLOR WHITE = 0xFFFFFFFF;
-constexpr WPARAM HAT_UP = POV_BUTTON_BASE;
-constexpr WPARAM HAT_RIGHT = POV_BUTTON_BASE + 1;
-constexpr WPARAM HAT_DOWN = POV_BUTTON_BASE + 2;
-constexpr WPARAM HAT_LEFT = POV_BUTTON_BASE + 3;
 
 }  // namespace
 

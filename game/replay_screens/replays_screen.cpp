@@ -22,8 +22,6 @@ constexpr D3DCOLOR WHITE = 0xFFFFFFFF;
 constexpr D3DCOLOR GREY = 0xFF909090;
 constexpr D3DCOLOR GOLD = 0xFFFFD040;
 constexpr D3DCOLOR CHOSEN_BAR = 0xC03050A0;
-constexpr WPARAM HAT_RIGHT = POV_BUTTON_BASE + 1;
-constexpr WPARAM HAT_LEFT = POV_BUTTON_BASE + 3;
 
 }  // namespace
 

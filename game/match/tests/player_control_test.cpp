@@ -119,8 +119,6 @@ TEST_F(PlayerControlTest, MouseSteersTowardsTheCursor)
 TEST_F(PlayerControlTest, JoystickButtonsAndHatsSteerAndDrop)
 {
     const float diagonal = 40.0f / std::sqrt(2.0f);
-    constexpr int HAT_UP = POV_BUTTON_BASE;
-    constexpr int HAT_RIGHT = POV_BUTTON_BASE + 1;
     struct Case {
         const char* name;
         int button;  // -1: none

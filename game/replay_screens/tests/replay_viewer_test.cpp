@@ -17,10 +17,6 @@
 #include "game/replay/replay_player.h"
 
 namespace {
-
-constexpr WPARAM HAT_LEFT = POV_BUTTON_BASE + 3;
-constexpr WPARAM HAT_RIGHT = POV_BUTTON_BASE + 1;
-constexpr WPARAM HAT_DOWN = POV_BUTTON_BASE + 2;
 constexpr WPARAM PAD_NEXT = 4;
 constexpr LPARAM REPEATED = 1 | (LPARAM{1} << 30);
 

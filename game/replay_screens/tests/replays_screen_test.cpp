@@ -19,8 +19,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr WPARAM HAT_LEFT = POV_BUTTON_BASE + 3;
 constexpr WPARAM PAD_NEXT = 4;  // the default buttons: NEXT is 4
 
 class ReplaysScreenTest : public ReplayFolderTest {
